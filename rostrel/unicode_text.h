@@ -1,0 +1,38 @@
+#pragma once
+
+// UTF-8 reading and the character classes shared by the scanner and the
+// rankings: letters (category L), numbers (category N) and the simple
+// lower-case mapping, all from utf8proc.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rostrel {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+struct DecodedChar {
+  char32_t c;      // kReplacementChar for a byte that starts no valid sequence
+  size_t length;   // bytes consumed, at least 1
+};
+
+// Reads the character at the start of s (s must not be empty). A byte that
+// does not begin a well-formed sequence (overlong forms, surrogates and
+// values past U+10FFFF included) reads as U+FFFD and consumes one byte.
+DecodedChar decodeUtf8(std::string_view s);
+
+// Appends the UTF-8 encoding of c.
+void appendUtf8(std::string& out, char32_t c);
+
+// Unicode general category L or N.
+bool isLetterOrNumber(char32_t c);
+
+// Simple lower-case mapping of one character.
+char32_t toLowerSimple(char32_t c);
+
+// Lower-cases s character by character; an invalid byte becomes U+FFFD.
+std::string lowerUtf8(std::string_view s);
+
+}  // namespace rostrel
