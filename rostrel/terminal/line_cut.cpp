@@ -1,0 +1,64 @@
+#include "rostrel/terminal/line_cut.h"
+
+#include "rostrel/terminal/utf8.h"
+
+namespace tui {
+
+size_t EscapeLength(std::string_view s) {
+  if (s.size() < 2) return s.size();
+  const char kind = s[1];
+  if (kind == '[') {
+    size_t i = 2;
+    while (i < s.size()) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      ++i;
+      if (b >= 0x40 && b <= 0x7E) break;
+    }
+    return i;
+  }
+  if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
+    for (size_t i = 2; i < s.size(); ++i) {
+      if (s[i] == '\a') return i + 1;
+      if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\') return i + 2;
+    }
+    return s.size();
+  }
+  return 2;
+}
+
+std::string CutToWidth(std::string_view line, int width) {
+  // Fast path: plain ASCII that fits.
+  if (line.size() <= static_cast<size_t>(width < 0 ? 0 : width)) {
+    bool plain = true;
+    for (const char c : line) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b >= 0x7F) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) return std::string(line);
+  }
+  std::string out;
+  out.reserve(line.size());
+  int used = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == '\x1b') {
+      const size_t n = EscapeLength(line.substr(i));
+      out.append(line.substr(i, n));
+      i += n;
+      continue;
+    }
+    const Decoded d = DecodeUtf8(line.substr(i));
+    const int w = CharWidth(d.cp);
+    if (used + w <= width) {
+      out.append(line.substr(i, static_cast<size_t>(d.length)));
+      used += w;
+    }
+    i += static_cast<size_t>(d.length);
+  }
+  return out;
+}
+
+}  // namespace tui
