@@ -2,19 +2,26 @@
 
 // The scanned names, prepared once so that every key typed into the search
 // box can re-rank the whole list within a frame. The orders are exactly those
-// of sortByLevenshtein and sortByJaccard (ranking.h).
+// of sortByLevenshtein and sortByJaccard (ranking.h):
+//  - each name's stripped form and word set are computed once, here;
+//  - ties break by name, so the names sorted once by bytes turn each ranking
+//    into a stable counting pass over distances or score classes;
+//  - distances come from bit-parallel kernels, one name per SIMD lane, and
+//    both the kernels and the counting pass split across two cores.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rostrel/lane_blocks.h"
+
 namespace rostrel {
 
 class NameIndex {
  public:
   NameIndex() = default;
-  // names in scan order; each name is stripped and split into words once.
+  // names in scan order.
   explicit NameIndex(std::vector<std::string> names);
 
   const std::vector<std::string>& names() const { return names_; }
@@ -26,7 +33,21 @@ class NameIndex {
   std::vector<uint32_t> OrderByJaccard(std::string_view query) const;
 
  private:
+  // Names are known inside by their rank in byte order.
+  std::vector<uint32_t> orderByKey(const std::vector<uint32_t>& key_by_rank,
+                                   uint32_t max_key) const;
+  void buildWords();
+
   std::vector<std::string> names_;
+  std::vector<uint32_t> by_bytes_;  // rank -> position in names_
+  LaneBlocks stripped_;             // stripped names, keyed by rank
+  uint32_t max_stripped_ = 0;
+  // The distinct words of the name of rank r are word_ids_[word_begin_[r] ..
+  // word_begin_[r + 1]), as indexes into the sorted dictionary_.
+  std::vector<uint32_t> word_begin_;
+  std::vector<uint32_t> word_ids_;
+  std::vector<std::string> dictionary_;
+  uint32_t max_words_ = 0;
 };
 
 }  // namespace rostrel

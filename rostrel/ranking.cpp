@@ -72,20 +72,7 @@ std::vector<std::string> sortByLevenshtein(const std::vector<std::string>& input
 
 std::set<std::string> tokenize(const std::string& s) {
   std::set<std::string> tokens;
-  std::string word;
-  std::string_view rest = s;
-  while (!rest.empty()) {
-    const DecodedChar d = decodeUtf8(rest);
-    rest.remove_prefix(d.length);
-    const char32_t lower = toLowerSimple(d.c);
-    if (isLetterOrNumber(lower)) {
-      appendUtf8(word, lower);
-      continue;
-    }
-    if (!word.empty()) tokens.insert(std::move(word));
-    word.clear();
-  }
-  if (!word.empty()) tokens.insert(std::move(word));
+  forEachWord(s, [&tokens](std::string_view w) { tokens.emplace(w); });
   return tokens;
 }
 

@@ -35,4 +35,23 @@ char32_t toLowerSimple(char32_t c);
 // Lower-cases s character by character; an invalid byte becomes U+FFFD.
 std::string lowerUtf8(std::string_view s);
 
+// Calls word(std::string_view) for each maximal run of letters and numbers of
+// the lower-cased s, in order, repeats included.
+template <typename F>
+void forEachWord(std::string_view s, F&& word) {
+  std::string current;
+  while (!s.empty()) {
+    const DecodedChar d = decodeUtf8(s);
+    s.remove_prefix(d.length);
+    const char32_t lower = toLowerSimple(d.c);
+    if (isLetterOrNumber(lower)) {
+      appendUtf8(current, lower);
+      continue;
+    }
+    if (!current.empty()) word(std::string_view(current));
+    current.clear();
+  }
+  if (!current.empty()) word(std::string_view(current));
+}
+
 }  // namespace rostrel
