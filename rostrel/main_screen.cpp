@@ -1,7 +1,5 @@
 #include "rostrel/main_screen.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <variant>
 
 #include "rostrel/scanner.h"
+#include "rostrel/unicode_text.h"
 
 namespace rostrel {
 namespace {
@@ -29,12 +28,8 @@ constexpr int64_t kSearchLines = 3;
 
 // Byte length of the character at s[i]; an invalid byte is a character.
 size_t charBytes(std::string_view s, size_t i) {
-  const auto byte = static_cast<unsigned char>(s[i]);
-  if (byte < 0x80) return 1;
-  utf8proc_int32_t c = 0;
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  return n > 0 ? static_cast<size_t>(n) : 1;
+  if (static_cast<unsigned char>(s[i]) < 0x80) return 1;
+  return decodeUtf8(s.substr(i)).length;
 }
 
 // Characters in s, counting up to `limit` and stopping there; the byte length

@@ -1,12 +1,12 @@
 #include "rostrel/search_box.h"
 
-#include <utf8proc.h>
+#include "rostrel/unicode_text.h"
 
 namespace rostrel {
 namespace {
 
 // The Unicode White_Space property.
-bool isWhiteSpace(utf8proc_int32_t c) {
+bool isWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
@@ -19,15 +19,12 @@ std::string_view trimSpace(std::string_view s) {
   size_t end = 0;
   size_t i = 0;
   while (i < s.size()) {
-    utf8proc_int32_t c = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                    static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-    const size_t width = n > 0 ? static_cast<size_t>(n) : 1;  // an invalid byte is no space
-    if (n <= 0 || !isWhiteSpace(c)) {
+    const DecodedChar d = decodeUtf8(s.substr(i));  // an invalid byte is no space
+    if (!isWhiteSpace(d.c)) {
       if (begin == s.size()) begin = i;
-      end = i + width;
+      end = i + d.length;
     }
-    i += width;
+    i += d.length;
   }
   return begin < end ? s.substr(begin, end - begin) : std::string_view();
 }

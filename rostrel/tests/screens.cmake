@@ -1,1 +1,11 @@
-# screens
+# screens: search box, base directory prompt, main screen, model, .env loader
+add_executable(rostrel_screens_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/columns_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/dir_input_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/env_file_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/layout_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/model_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/search_box_test.cpp
+)
+target_link_libraries(rostrel_screens_test PRIVATE rostrel_lib GTest::gtest_main)
+gtest_discover_tests(rostrel_screens_test DISCOVERY_MODE PRE_TEST)
