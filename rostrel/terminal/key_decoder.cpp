@@ -35,7 +35,8 @@ std::string WithModifiers(std::string base, int param) {
   if (mask & (2 | 8)) prefix += "alt+";
   if (mask & 4) prefix += "ctrl+";
   if (mask & 1) prefix += "shift+";
-  return prefix + base;
+  prefix += base;
+  return prefix;
 }
 
 std::optional<std::string> LetterKey(char final) {
@@ -157,7 +158,10 @@ size_t KeyDecoder::DecodePaste(size_t pos, bool final, std::vector<KeyMsg>& out)
   }
   const size_t body = end == std::string_view::npos ? rest.size() : end;
   paste_.append(rest.substr(0, body));
-  out.push_back(KeyMsg{"[" + paste_ + "]", true});
+  std::string name;
+  name.reserve(paste_.size() + 2);
+  name.append("[").append(paste_).append("]");
+  out.push_back(KeyMsg{std::move(name), true});
   paste_.clear();
   in_paste_ = false;
   const size_t used = end == std::string_view::npos ? rest.size() : end + kPasteEnd.size();
@@ -208,7 +212,9 @@ size_t KeyDecoder::DecodeEscape(size_t pos, bool final, std::vector<KeyMsg>& out
         return 2;
       }
       if (rest[3] >= 'A' && rest[3] <= 'E') {
-        out.push_back(KeyMsg{"f" + std::to_string(rest[3] - 'A' + 1)});
+        std::string name = "f";
+        name += static_cast<char>('1' + (rest[3] - 'A'));
+        out.push_back(KeyMsg{std::move(name)});
       }
       return 4;
     }
@@ -258,7 +264,7 @@ size_t KeyDecoder::DecodeEscape(size_t pos, bool final, std::vector<KeyMsg>& out
       const size_t used = DecodeEscape(pos + 1, final, inner);
       if (used == 0) return 0;
       for (KeyMsg& key : inner) {
-        if (!key.paste) key.name = "alt+" + key.name;
+        if (!key.paste) key.name.insert(0, "alt+");
         out.push_back(std::move(key));
       }
       return used + 1;
@@ -269,7 +275,10 @@ size_t KeyDecoder::DecodeEscape(size_t pos, bool final, std::vector<KeyMsg>& out
   std::vector<KeyMsg> inner;
   const size_t used = DecodeOne(pos + 1, final, inner);
   if (used == 0) return 0;
-  for (KeyMsg& key : inner) out.push_back(KeyMsg{"alt+" + key.name});
+  for (KeyMsg& key : inner) {
+    key.name.insert(0, "alt+");
+    out.push_back(std::move(key));
+  }
   return used + 1;
 }
 

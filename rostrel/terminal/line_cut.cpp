@@ -26,21 +26,23 @@ size_t EscapeLength(std::string_view s) {
   return 2;
 }
 
-std::string CutToWidth(std::string_view line, int width) {
-  // Fast path: plain ASCII that fits.
-  if (line.size() <= static_cast<size_t>(width < 0 ? 0 : width)) {
-    bool plain = true;
-    for (const char c : line) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b >= 0x7F) {
-        plain = false;
-        break;
-      }
-    }
-    if (plain) return std::string(line);
+namespace {
+
+// Printable ASCII only: one column per byte. Branch-free so that it vectorizes.
+bool IsPlainAscii(std::string_view s) {
+  unsigned char outside = 0;
+  for (const char c : s) outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) >= 0x5F;
+  return outside == 0;
+}
+
+}  // namespace
+
+void AppendCutToWidth(std::string& out, std::string_view line, int width) {
+  if (width < 0) width = 0;
+  if (IsPlainAscii(line)) {
+    out.append(line.substr(0, static_cast<size_t>(width)));
+    return;
   }
-  std::string out;
-  out.reserve(line.size());
   int used = 0;
   size_t i = 0;
   while (i < line.size()) {
@@ -58,6 +60,12 @@ std::string CutToWidth(std::string_view line, int width) {
     }
     i += static_cast<size_t>(d.length);
   }
+}
+
+std::string CutToWidth(std::string_view line, int width) {
+  std::string out;
+  out.reserve(line.size());
+  AppendCutToWidth(out, line, width);
   return out;
 }
 

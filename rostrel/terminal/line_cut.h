@@ -15,5 +15,7 @@ size_t EscapeLength(std::string_view s);
 // are still reset. Characters are measured by display width (wide ones take two
 // columns; one that would straddle the edge is dropped).
 std::string CutToWidth(std::string_view line, int width);
+// The same, appended to `out` (no allocation per line when drawing a frame).
+void AppendCutToWidth(std::string& out, std::string_view line, int width);
 
 }  // namespace tui

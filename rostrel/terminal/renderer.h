@@ -20,10 +20,18 @@ class Renderer {
   // The bytes that leave the cursor at the start of a free line below the
   // frame, so that whatever comes next does not overwrite it.
   std::string Finish() const;
-  const std::vector<std::string>& lines() const { return lines_; }
+  size_t line_count() const { return line_count_; }
+  const std::string& line(size_t i) const { return lines_[i].drawn; }
 
  private:
-  std::vector<std::string> lines_;  // the frame on screen, as drawn
+  struct Line {
+    std::string source;  // as the view gave it
+    std::string drawn;   // as drawn: cut at the width
+  };
+  std::vector<Line> lines_;  // the frame on screen
+  size_t line_count_ = 0;    // lines_ beyond this are spare, kept for their buffers
+  int width_ = 0;            // the width the lines were cut at
+  std::string scratch_;      // reused for cutting, to spare an allocation per line
   bool invalidated_ = false;
 };
 
