@@ -182,4 +182,14 @@ std::pair<Token, CancelFunc> WithCancel(const Token& parent) {
   return {Token(state), CancelFunc(state)};
 }
 
+namespace cancel_internal {
+
+size_t PendingCallbacks(const Token& token) {
+  if (!token.state_) return 0;
+  size_t n = 0;
+  for (const Link* l = token.state_->listeners.load(); l != nullptr && l != kClosed; l = l->next) ++n;
+  return n;
+}
+
+}  // namespace cancel_internal
 }  // namespace quorlith

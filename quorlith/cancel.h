@@ -1,6 +1,7 @@
 #ifndef QUORLITH_CANCEL_H_
 #define QUORLITH_CANCEL_H_
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -15,6 +16,12 @@ struct Listener;
 }  // namespace cancel_internal
 
 class Token;
+
+namespace cancel_internal {
+// Entries in the token's callback list, stopped ones not yet dropped
+// included. For tests; call only while nothing else uses the token.
+size_t PendingCallbacks(const Token& token);
+}  // namespace cancel_internal
 
 // The one cancellation result. Every cancelled token yields this very value;
 // compare with == (identity). An error that wraps it is not equal to it.
@@ -74,6 +81,7 @@ class Token {
 
  private:
   friend std::pair<Token, CancelFunc> WithCancel(const Token& parent);
+  friend size_t cancel_internal::PendingCallbacks(const Token& token);
   explicit Token(std::shared_ptr<cancel_internal::State> state) : state_(std::move(state)) {}
   std::shared_ptr<cancel_internal::State> state_;  // null: never cancelled
 };

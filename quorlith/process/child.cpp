@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,14 @@ extern char** environ;
 
 namespace quorlith::process {
 namespace {
+
+// Through syscall(2): the declarations in glibc 2.36's <sys/pidfd.h> lack
+// C linkage for C++.
+int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
+int PidfdSendSignal(int pidfd, int sig) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0u));
+}
 
 std::string SystemText(const std::string& path, int err) {
   return "fork/exec " + path + ": " + strerrordesc_np(err);
@@ -81,7 +89,7 @@ void Reap(pid_t pid) {
 }  // namespace
 
 bool Killer::Kill() const {
-  return pidfd_ && pidfd_send_signal(pidfd_->get(), SIGKILL, nullptr, 0) == 0;
+  return pidfd_ && PidfdSendSignal(pidfd_->get(), SIGKILL) == 0;
 }
 
 StartResult Child::Start(const Command& cmd) {
@@ -121,7 +129,7 @@ StartResult Child::Start(const Command& cmd) {
   }
 
   // The child is not reaped yet, so its id cannot have been reused.
-  UniqueFd pidfd(pidfd_open(pid, 0));
+  UniqueFd pidfd(PidfdOpen(pid));
   if (!pidfd.valid()) {
     const int err = errno;
     kill(pid, SIGKILL);
