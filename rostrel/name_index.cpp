@@ -34,6 +34,14 @@ void runParts(bool split, F&& work) {
   work(0, 1);
 }
 
+// Per-thread work arrays, kept between calls: fresh multi-megabyte arrays
+// on every key would cost page faults.
+std::vector<uint32_t>& scratch(size_t which, size_t n) {
+  thread_local std::vector<uint32_t> buffers[2];
+  buffers[which].resize(n);
+  return buffers[which];
+}
+
 // [begin, end) of part p of n items cut in parts.
 std::pair<size_t, size_t> partRange(size_t n, size_t p, size_t parts) {
   return {n * p / parts, n * (p + 1) / parts};
@@ -42,55 +50,106 @@ std::pair<size_t, size_t> partRange(size_t n, size_t p, size_t parts) {
 }  // namespace
 
 NameIndex::NameIndex(std::vector<std::string> names) : names_(std::move(names)) {
-  by_bytes_.resize(names_.size());
-  std::iota(by_bytes_.begin(), by_bytes_.end(), 0u);
-  std::sort(by_bytes_.begin(), by_bytes_.end(),
-            [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
-  std::vector<std::string> stripped(names_.size());
-  for (size_t r = 0; r < names_.size(); ++r) {
-    stripped[r] = stripstring(names_[by_bytes_[r]]);
-    max_stripped_ = std::max(max_stripped_, static_cast<uint32_t>(stripped[r].size()));
+  sortByBytes();
+  const size_t n = names_.size();
+  std::vector<std::string> stripped(n);
+  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
+    const auto [begin, end] = partRange(n, part, parts);
+    for (size_t r = begin; r < end; ++r) stripped[r] = stripstring(names_[by_bytes_[r]]);
+  });
+  for (const std::string& s : stripped) {
+    max_stripped_ = std::max(max_stripped_, static_cast<uint32_t>(s.size()));
   }
   stripped_ = LaneBlocks::build(std::vector<std::string_view>(stripped.begin(), stripped.end()));
   buildWords();
 }
 
+// Sorts on the first sixteen bytes first, the whole names only on a tie;
+// the two halves on two cores, then merged.
+void NameIndex::sortByBytes() {
+  struct Keyed {
+    uint64_t prefix[2];
+    uint32_t position;
+  };
+  const size_t n = names_.size();
+  std::vector<Keyed> keyed(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& s = names_[i];
+    Keyed& k = keyed[i];
+    k.position = static_cast<uint32_t>(i);
+    for (size_t word = 0; word < 2; ++word) {
+      uint64_t v = 0;
+      for (size_t b = 8 * word; b < 8 * word + 8; ++b) {
+        v = v << 8 | (b < s.size() ? static_cast<uint8_t>(s[b]) : 0);
+      }
+      k.prefix[word] = v;
+    }
+  }
+  const auto less = [this](const Keyed& a, const Keyed& b) {
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+    return names_[a.position] < names_[b.position];
+  };
+  size_t middle = n;
+  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
+    const auto [begin, end] = partRange(n, part, parts);
+    if (part == 1) middle = begin;
+    std::sort(keyed.begin() + begin, keyed.begin() + end, less);
+  });
+  std::inplace_merge(keyed.begin(), keyed.begin() + middle, keyed.end(), less);
+  by_bytes_.resize(n);
+  for (size_t r = 0; r < n; ++r) by_bytes_[r] = keyed[r].position;
+}
+
 void NameIndex::buildWords() {
+  // Number the words in order of first sight, then renumber them by the
+  // sorted dictionary, which queries search.
   std::unordered_map<std::string, uint32_t> ids;
-  std::vector<uint32_t> first_ids;
-  word_begin_.reserve(names_.size() + 1);
-  word_begin_.push_back(0);
+  std::vector<uint32_t> word_begin{0};
+  std::vector<uint32_t> word_ids;
+  word_begin.reserve(names_.size() + 1);
+  word_count_.reserve(names_.size());
   std::vector<uint32_t> mine;
+  std::string key;
   for (const uint32_t position : by_bytes_) {
     mine.clear();
     forEachWord(names_[position], [&](std::string_view w) {
-      const auto [it, added] =
-          ids.try_emplace(std::string(w), static_cast<uint32_t>(ids.size()));
+      key.assign(w);
+      const auto [it, added] = ids.try_emplace(key, static_cast<uint32_t>(ids.size()));
       mine.push_back(it->second);
     });
     std::sort(mine.begin(), mine.end());
     mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
-    word_ids_.insert(word_ids_.end(), mine.begin(), mine.end());
-    word_begin_.push_back(static_cast<uint32_t>(word_ids_.size()));
+    word_ids.insert(word_ids.end(), mine.begin(), mine.end());
+    word_begin.push_back(static_cast<uint32_t>(word_ids.size()));
+    word_count_.push_back(static_cast<uint32_t>(mine.size()));
     max_words_ = std::max(max_words_, static_cast<uint32_t>(mine.size()));
   }
-  // Renumber by the sorted dictionary, which queries search.
-  dictionary_.resize(ids.size());
-  for (auto& [word, id] : ids) dictionary_[id] = word;
-  std::vector<uint32_t> sorted_ids(dictionary_.size());
+  std::vector<std::string> first_seen(ids.size());
+  for (auto& [word, id] : ids) first_seen[id] = word;
+  ids = {};
+  std::vector<uint32_t> sorted_ids(first_seen.size());
   std::iota(sorted_ids.begin(), sorted_ids.end(), 0u);
-  std::sort(sorted_ids.begin(), sorted_ids.end(), [this](uint32_t a, uint32_t b) {
-    return dictionary_[a] < dictionary_[b];
+  std::sort(sorted_ids.begin(), sorted_ids.end(), [&](uint32_t a, uint32_t b) {
+    return first_seen[a] < first_seen[b];
   });
-  std::vector<uint32_t> renumber(dictionary_.size());
-  std::vector<std::string> sorted_words(dictionary_.size());
+  std::vector<uint32_t> renumber(first_seen.size());
+  dictionary_.resize(first_seen.size());
   for (size_t i = 0; i < sorted_ids.size(); ++i) {
     renumber[sorted_ids[i]] = static_cast<uint32_t>(i);
-    sorted_words[i] = std::move(dictionary_[sorted_ids[i]]);
+    dictionary_[i] = std::move(first_seen[sorted_ids[i]]);
   }
-  dictionary_ = std::move(sorted_words);
-  for (uint32_t& id : word_ids_) id = renumber[id];
-  word_ids_.shrink_to_fit();
+  // Postings by counting: ranks are visited in order, so each list ascends.
+  posting_begin_.assign(dictionary_.size() + 1, 0);
+  for (const uint32_t id : word_ids) ++posting_begin_[renumber[id] + 1];
+  std::partial_sum(posting_begin_.begin(), posting_begin_.end(), posting_begin_.begin());
+  postings_.resize(word_ids.size());
+  std::vector<uint32_t> next(posting_begin_.begin(), posting_begin_.end() - 1);
+  for (size_t r = 0; r < by_bytes_.size(); ++r) {
+    for (uint32_t k = word_begin[r]; k < word_begin[r + 1]; ++k) {
+      postings_[next[renumber[word_ids[k]]]++] = static_cast<uint32_t>(r);
+    }
+  }
 }
 
 // Stable counting sort of the ranks by key: equal keys keep byte order.
@@ -134,7 +193,7 @@ std::vector<uint32_t> NameIndex::OrderByLevenshtein(std::string_view query) cons
   }
   const std::string pattern = lowerUtf8(query);
   const DistanceKernel kernel = chooseDistanceKernel(pattern);
-  std::vector<uint32_t> dist(names_.size());
+  std::vector<uint32_t>& dist = scratch(0, names_.size());
   const size_t blocks = stripped_.blocks.size();
   // Cut the blocks where half of the bytes lie.
   const size_t total = stripped_.bytesIn(0, blocks);
@@ -159,13 +218,18 @@ std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
     return order;
   }
   const std::set<std::string> words = tokenize(std::string(query));
-  std::vector<uint64_t> in_query(dictionary_.size() / 64 + 1, 0);
+  const size_t n = names_.size();
+  // How many of the query's words each name holds.
+  std::vector<uint32_t>& shared = scratch(1, n);
+  std::fill(shared.begin(), shared.end(), 0u);
   size_t known = 0;
   for (const std::string& w : words) {
     const auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), w);
     if (it == dictionary_.end() || *it != w) continue;
     const size_t id = static_cast<size_t>(it - dictionary_.begin());
-    in_query[id / 64] |= uint64_t{1} << (id % 64);
+    for (uint32_t k = posting_begin_[id]; k < posting_begin_[id + 1]; ++k) {
+      ++shared[postings_[k]];
+    }
     ++known;
   }
   // No name shares a word with a non-empty query: all score 0.
@@ -197,19 +261,11 @@ std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
         distinct.begin());
   }
 
-  const size_t n = names_.size();
-  std::vector<uint32_t> key(n);
+  std::vector<uint32_t>& key = scratch(0, n);
   runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
     const auto [begin, end] = partRange(n, part, parts);
     for (size_t r = begin; r < end; ++r) {
-      const uint32_t first = word_begin_[r];
-      const uint32_t last = word_begin_[r + 1];
-      uint32_t inter = 0;
-      for (uint32_t k = first; k < last; ++k) {
-        const uint32_t id = word_ids_[k];
-        inter += static_cast<uint32_t>((in_query[id / 64] >> (id % 64)) & 1);
-      }
-      key[r] = score_rank[(last - first) * columns + inter];
+      key[r] = score_rank[word_count_[r] * columns + shared[r]];
     }
   });
   return orderByKey(key, static_cast<uint32_t>(distinct.size() - 1));

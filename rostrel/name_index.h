@@ -36,17 +36,20 @@ class NameIndex {
   // Names are known inside by their rank in byte order.
   std::vector<uint32_t> orderByKey(const std::vector<uint32_t>& key_by_rank,
                                    uint32_t max_key) const;
+  void sortByBytes();
   void buildWords();
 
   std::vector<std::string> names_;
   std::vector<uint32_t> by_bytes_;  // rank -> position in names_
   LaneBlocks stripped_;             // stripped names, keyed by rank
   uint32_t max_stripped_ = 0;
-  // The distinct words of the name of rank r are word_ids_[word_begin_[r] ..
-  // word_begin_[r + 1]), as indexes into the sorted dictionary_.
-  std::vector<uint32_t> word_begin_;
-  std::vector<uint32_t> word_ids_;
+  // Words: the sorted dictionary of every name's words; for each word, the
+  // ranks of the names holding it (ascending); for each rank, how many
+  // distinct words its name has.
   std::vector<std::string> dictionary_;
+  std::vector<uint32_t> posting_begin_;  // dictionary_.size() + 1 entries
+  std::vector<uint32_t> postings_;
+  std::vector<uint32_t> word_count_;
   uint32_t max_words_ = 0;
 };
 

@@ -9,8 +9,19 @@ namespace rostrel {
 
 std::string stripstring(const std::string& s) {
   std::string out;
+  out.reserve(s.size());
   std::string_view rest = s;
   while (!rest.empty()) {
+    const auto b = static_cast<unsigned char>(rest[0]);
+    if (b < 0x80) {  // the common case, without decoding
+      if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+        out.push_back(static_cast<char>(b));
+      } else if (b >= 'A' && b <= 'Z') {
+        out.push_back(static_cast<char>(b + ('a' - 'A')));
+      }
+      rest.remove_prefix(1);
+      continue;
+    }
     const DecodedChar d = decodeUtf8(rest);
     if (isLetterOrNumber(d.c)) appendUtf8(out, toLowerSimple(d.c));
     rest.remove_prefix(d.length);

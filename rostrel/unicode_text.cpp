@@ -12,7 +12,7 @@ bool isContinuation(unsigned char b, unsigned char lo = 0x80,
 
 }  // namespace
 
-DecodedChar decodeUtf8(std::string_view s) {
+DecodedChar decodeMultiByte(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char b0 = byte(0);
   const DecodedChar invalid{kReplacementChar, 1};
@@ -49,10 +49,8 @@ DecodedChar decodeUtf8(std::string_view s) {
   return invalid;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
+void appendMultiByte(std::string& out, char32_t c) {
+  if (c < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (c >> 6)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   } else if (c < 0x10000) {
@@ -67,11 +65,7 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-bool isLetterOrNumber(char32_t c) {
-  if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           (c >= '0' && c <= '9');
-  }
+bool isLetterOrNumberNonAscii(char32_t c) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
     case UTF8PROC_CATEGORY_LU:
     case UTF8PROC_CATEGORY_LL:
@@ -87,8 +81,7 @@ bool isLetterOrNumber(char32_t c) {
   }
 }
 
-char32_t toLowerSimple(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+char32_t toLowerNonAscii(char32_t c) {
   return static_cast<char32_t>(
       utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }

@@ -21,16 +21,36 @@ struct DecodedChar {
 // Reads the character at the start of s (s must not be empty). A byte that
 // does not begin a well-formed sequence (overlong forms, surrogates and
 // values past U+10FFFF included) reads as U+FFFD and consumes one byte.
-DecodedChar decodeUtf8(std::string_view s);
+DecodedChar decodeMultiByte(std::string_view s);
+inline DecodedChar decodeUtf8(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b < 0x80) return {b, 1};
+  return decodeMultiByte(s);
+}
 
 // Appends the UTF-8 encoding of c.
-void appendUtf8(std::string& out, char32_t c);
+void appendMultiByte(std::string& out, char32_t c);
+inline void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+    return;
+  }
+  appendMultiByte(out, c);
+}
 
 // Unicode general category L or N.
-bool isLetterOrNumber(char32_t c);
+bool isLetterOrNumberNonAscii(char32_t c);
+inline bool isLetterOrNumber(char32_t c) {
+  if (c >= 0x80) return isLetterOrNumberNonAscii(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Simple lower-case mapping of one character.
-char32_t toLowerSimple(char32_t c);
+char32_t toLowerNonAscii(char32_t c);
+inline char32_t toLowerSimple(char32_t c) {
+  if (c >= 0x80) return toLowerNonAscii(c);
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // Lower-cases s character by character; an invalid byte becomes U+FFFD.
 std::string lowerUtf8(std::string_view s);
