@@ -24,9 +24,8 @@ std::string Frame(char fill, int changed_row = -1) {
   return view;
 }
 
-void BM_DrawWholeFrame(benchmark::State& state) {
-  const std::string a = Frame('.');
-  const std::string b = Frame('-');  // every row but the first differs
+// Draws a and b in turn over each other, as a run loop would redraw.
+void DrawInTurn(benchmark::State& state, const std::string& a, const std::string& b) {
   tui::Renderer renderer;
   renderer.Render(a, kCols, kRows);
   bool flip = false;
@@ -40,23 +39,14 @@ void BM_DrawWholeFrame(benchmark::State& state) {
   state.counters["bytes_per_frame"] =
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
+
+void BM_DrawWholeFrame(benchmark::State& state) {
+  DrawInTurn(state, Frame('.'), Frame('-'));  // every row but the first differs
+}
 BENCHMARK(BM_DrawWholeFrame);
 
 void BM_DrawOneChangedLine(benchmark::State& state) {
-  const std::string a = Frame('.');
-  const std::string b = Frame('.', 100);
-  tui::Renderer renderer;
-  renderer.Render(a, kCols, kRows);
-  bool flip = false;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string out = renderer.Render(flip ? a : b, kCols, kRows);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
-    flip = !flip;
-  }
-  state.counters["bytes_per_frame"] =
-      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+  DrawInTurn(state, Frame('.'), Frame('.', 100));
 }
 BENCHMARK(BM_DrawOneChangedLine);
 

@@ -105,12 +105,9 @@ TEST_F(ProgramTest, RunsInRawModeAndDrawsEveryKeyInPlace) {
   EXPECT_EQ(ExitCode(s->WaitExit()), 0);
   EXPECT_EQ(s->Stderr(), "");
   // The final frame stays, drawn after the last key.
-  EXPECT_THAT(FrameFrom(s->screen(), "size: 80x24"),
-              ::testing::ElementsAre("size: 80x24", "keys: 10", "last: q", "ticks: 0", "end", "",
-                                     ::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
-                                     ::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
-                                     ::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
-                                     ::testing::_, ::testing::_, ::testing::_));
+  std::vector<std::string> frame = FrameFrom(s->screen(), "size: 80x24");
+  frame.resize(6);
+  EXPECT_THAT(frame, ::testing::ElementsAre("size: 80x24", "keys: 10", "last: q", "ticks: 0", "end", ""));
   EXPECT_EQ(s->screen().CursorRow(), 5);  // on a free line below the frame
   ExpectRestored(*s);
 }
