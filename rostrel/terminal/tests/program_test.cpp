@@ -50,7 +50,7 @@ class ProgramTest : public ::testing::Test {
     auto session = std::make_unique<PtySession>(kDemo, args, options);
     EXPECT_TRUE(session->started());
     if (!options.no_tty) {
-      cooked_ = session->Mode();
+      cooked_ = session->initial_mode();
       EXPECT_TRUE(session->WaitForText("end")) << session->screen().Text();
     }
     return session;
@@ -69,6 +69,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, RunsInRawModeAndDrawsEveryKeyInPlace) {
   auto s = Start();
   EXPECT_TRUE(s->WaitForText("size: 80x24")) << s->screen().Text();
+  EXPECT_NE(cooked_.c_lflag & ICANON, 0u);
   const termios raw = s->Mode();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_FALSE(s->screen().CursorVisible());

@@ -64,6 +64,7 @@ PtySession::PtySession(const std::string& path, const std::vector<std::string>& 
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave_, &initial_mode_);
   }
   const int dev_null = open("/dev/null", O_RDONLY | O_CLOEXEC);
 

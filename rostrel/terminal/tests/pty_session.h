@@ -45,6 +45,7 @@ class PtySession {
   const std::string& output() const { return output_; }  // every byte the program wrote to the terminal
   std::string Stderr();                                  // after WaitExit: all it wrote there
   termios Mode() const;                                  // the terminal's current mode
+  const termios& initial_mode() const { return initial_mode_; }  // before the program started
 
  private:
   void Pump(int timeout_ms);
@@ -56,6 +57,7 @@ class PtySession {
   int slave_ = -1;
   int err_read_ = -1;
   int out_read_ = -1;  // no_tty: the program's standard output
+  termios initial_mode_{};
   std::optional<int> status_;
   std::string output_;
 };
