@@ -135,7 +135,9 @@ using cancel_internal::Listener;
 using cancel_internal::State;
 
 Error Canceled() {
-  static const Error kCanceled = Error::New("context canceled");
+  // Never destroyed: a worker thread may still ask for it while the process
+  // runs its exit handlers.
+  static const Error& kCanceled = *new Error(Error::New("context canceled"));
   return kCanceled;
 }
 

@@ -27,7 +27,7 @@ Error Error::Wrap(std::string_view format, Error cause) {
 }
 
 const std::string& Error::Message() const {
-  static const std::string kEmpty;
+  static const std::string& kEmpty = *new std::string();  // outlives exit handlers
   return node_ ? node_->message : kEmpty;
 }
 
