@@ -108,7 +108,7 @@ Cmd TextInput::Update(const Msg& msg) {
   return StartBlink();
 }
 
-bool TextInput::HandleKey(const KeyMsg& key) {
+void TextInput::HandleKey(const KeyMsg& key) {
   const int size = static_cast<int>(value_.size());
   const std::string& k = key.name;
   if (key.paste) {
@@ -139,10 +139,7 @@ bool TextInput::HandleKey(const KeyMsg& key) {
     pos_ = size;
   } else if (std::optional<std::string> text = key.Text()) {
     Insert(Clean(*text));
-  } else {
-    return false;
   }
-  return true;
 }
 
 void TextInput::Insert(const std::u32string& chars) {

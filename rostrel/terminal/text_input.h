@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "rostrel/terminal/msg.h"
 
@@ -45,7 +44,7 @@ class TextInput {
   std::string View() const;
 
  private:
-  bool HandleKey(const KeyMsg& key);  // true when it changed text or position
+  void HandleKey(const KeyMsg& key);
   void Insert(const std::u32string& chars);
   void DeleteBefore(int count);
   void DeleteAfter(int count);

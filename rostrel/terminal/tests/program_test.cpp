@@ -184,26 +184,28 @@ TEST_F(ProgramTest, FieldCursorIsDrawnAndBlinks) {
   EXPECT_EQ(ExitCode(s->WaitExit()), 0);
 }
 
-TEST_F(ProgramTest, SigtermEndsNormallyAndKeepsTheFrame) {
-  auto s = Start();
-  s->Send("z");
-  EXPECT_TRUE(s->WaitForText("last: z"));
-  s->Signal(SIGTERM);
-  EXPECT_EQ(ExitCode(s->WaitExit()), 0);
-  EXPECT_EQ(s->Stderr(), "");
-  EXPECT_TRUE(ScreenHas(s->screen(), "last: z"));
-  ExpectRestored(*s);
-}
-
-TEST_F(ProgramTest, SigintEndsWithAnError) {
-  auto s = Start();
-  s->Send("z");
-  EXPECT_TRUE(s->WaitForText("last: z"));
-  s->Signal(SIGINT);
-  EXPECT_EQ(ExitCode(s->WaitExit()), 1);
-  EXPECT_EQ(s->Stderr(), "Error running program: program was killed: program was interrupted\n");
-  EXPECT_TRUE(ScreenHas(s->screen(), "last: z"));
-  ExpectRestored(*s);
+// SIGTERM ends the run normally, SIGINT with an error; both keep the frame
+// and restore the terminal.
+TEST_F(ProgramTest, SignalsEndTheRun) {
+  struct Case {
+    int sig;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {SIGTERM, 0, ""},
+      {SIGINT, 1, "Error running program: program was killed: program was interrupted\n"},
+  };
+  for (const Case& c : cases) {
+    auto s = Start();
+    s->Send("z");
+    EXPECT_TRUE(s->WaitForText("last: z"));
+    s->Signal(c.sig);
+    EXPECT_EQ(ExitCode(s->WaitExit()), c.code) << c.sig;
+    EXPECT_EQ(s->Stderr(), c.err);
+    EXPECT_TRUE(ScreenHas(s->screen(), "last: z")) << c.sig;
+    ExpectRestored(*s);
+  }
 }
 
 TEST_F(ProgramTest, ReadsTheControllingTerminalWhenStdinIsNotOne) {
