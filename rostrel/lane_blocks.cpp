@@ -24,12 +24,15 @@ LaneBlocks LaneBlocks::build(const std::vector<std::string_view>& texts) {
   size_t chunk = 0;
   for (size_t i = 0; i < order.size();) {
     const uint32_t length = static_cast<uint32_t>(texts[order[i]].size());
+    // The next names of this length, at most a block's worth.
+    size_t count = 0;
+    while (count < kLanes && i + count < order.size() &&
+           texts[order[i + count]].size() == length) {
+      ++count;
+    }
     out.blocks.push_back({chunk, length});
-    const size_t lanes = std::min(kLanes, order.size() - i);
     for (size_t lane = 0; lane < kLanes; ++lane) {
-      const bool used =
-          lane < lanes && texts[order[i + lane]].size() == length;
-      if (!used) {
+      if (lane >= count) {
         out.lane_key.push_back(kNoName);
         continue;
       }
@@ -39,9 +42,7 @@ LaneBlocks LaneBlocks::build(const std::vector<std::string_view>& texts) {
         out.chunks[chunk + j].bytes[lane] = static_cast<uint8_t>(text[j]);
       }
     }
-    size_t used = 0;
-    while (used < lanes && texts[order[i + used]].size() == length) ++used;
-    i += used;
+    i += count;
     chunk += length;
   }
   return out;

@@ -8,20 +8,13 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "rostrel/levenshtein_kernels.h"
+#include "rostrel/levenshtein_lanes.h"
 
 namespace rostrel {
 namespace {
 
 constexpr size_t kLanes = LaneBlocks::kLanes;
-
-struct View {
-  const LaneBlocks::Block* blocks;
-  const LaneChunk* chunks;
-  const uint32_t* lane_key;
-};
 
 // For each group r of 8 pattern rows: the rows whose byte has high nibble h
 // (hi[r][h]) and low nibble l (lo[r][l]); each table twice, for both
@@ -127,22 +120,9 @@ inline size_t laneByte(size_t k, size_t i) {
   return (i < kRun ? 0 : 16) + kRun * k + i % kRun;
 }
 
-template <int W>
-inline uint32_t laneBits(const uint8_t* stored, size_t lane) {
-  if constexpr (W == 8) return stored[lane];
-  if constexpr (W == 16) {
-    uint16_t v;
-    std::memcpy(&v, stored + 2 * lane, 2);
-    return v;
-  }
-  uint32_t v;
-  std::memcpy(&v, stored + 4 * lane, 4);
-  return v;
-}
-
 // U units of one length, stepped together so that their chains overlap.
 template <int W, int U>
-void runUnits(const View& v, const Unit* units, const Tables& t,
+void runUnits(const KernelView& v, const Unit* units, const Tables& t,
               uint32_t* dist) {
   constexpr int C = W / 8;
   constexpr size_t kPerChain = 32 / C;
@@ -170,8 +150,6 @@ void runUnits(const View& v, const Unit* units, const Tables& t,
       }
     }
   }
-  const uint32_t mask =
-      t.m >= 32 ? ~0u : static_cast<uint32_t>((1ull << t.m) - 1);
   alignas(32) uint8_t pstore[32], mstore[32];
   for (int u = 0; u < U; ++u) {
     const uint32_t* keys =
@@ -179,19 +157,14 @@ void runUnits(const View& v, const Unit* units, const Tables& t,
     for (int c = 0; c < C; ++c) {
       _mm256_store_si256(reinterpret_cast<__m256i*>(pstore), pv[u * C + c]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(mstore), mv[u * C + c]);
-      for (size_t i = 0; i < kPerChain; ++i) {
-        const uint32_t key = keys[laneByte<W>(c, i)];
-        if (key == LaneBlocks::kNoName) continue;
-        // D[m][n] = n + the vertical deltas of the last column.
-        dist[key] = n + __builtin_popcount(laneBits<W>(pstore, i) & mask) -
-                    __builtin_popcount(laneBits<W>(mstore, i) & mask);
-      }
+      finishChain<W>(pstore, mstore, kPerChain, n, t.m,
+                     [keys, c](size_t i) { return keys[laneByte<W>(c, i)]; }, dist);
     }
   }
 }
 
 template <int W>
-void runAll(const View& v, size_t first, size_t last, const Tables& t,
+void runAll(const KernelView& v, size_t first, size_t last, const Tables& t,
             uint32_t* dist) {
   constexpr int U = W == 8 ? 4 : W == 16 ? 2 : 1;
   Unit pending[U];
@@ -216,7 +189,7 @@ void runAll(const View& v, size_t first, size_t last, const Tables& t,
   for (int u = 0; u < count; ++u) runUnits<W, 1>(v, &pending[u], t, dist);
 }
 
-void run256(const View& v, size_t first, size_t last, const Tables& t,
+void run256(const KernelView& v, size_t first, size_t last, const Tables& t,
             uint32_t* dist) {
   if (t.m <= 8) {
     runAll<8>(v, first, last, t, dist);
@@ -250,9 +223,7 @@ void distancesAvx2(const LaneBlocks& blocks, size_t first, size_t last,
       t.lo[i / 8][16 * half + (c & 15)] |= bit;
     }
   }
-  const View v{blocks.blocks.data(), blocks.chunks.data(),
-               blocks.lane_key.data()};
-  run256(v, first, last, t, dist);
+  run256(viewOf(blocks), first, last, t, dist);
 }
 
 DistanceKernel chooseDistanceKernel(std::string_view pattern) {

@@ -8,20 +8,13 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "rostrel/levenshtein_kernels.h"
+#include "rostrel/levenshtein_lanes.h"
 
 namespace rostrel {
 namespace {
 
 constexpr size_t kLanes = LaneBlocks::kLanes;
-
-struct View {
-  const LaneBlocks::Block* blocks;
-  const LaneChunk* chunks;
-  const uint32_t* lane_key;
-};
 
 // byte_table maps a text byte to its pattern mask (8-bit lanes) or to its
 // class: 0 for bytes absent from the pattern, 1.. for each distinct pattern
@@ -115,22 +108,9 @@ inline void expand<32>(__m512i cls, const __m512i* tbl, __m512i* eq) {
       tbl[0], _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(cls, 3)), tbl[1]);
 }
 
-template <int W>
-inline uint32_t laneBits(const uint8_t* stored, size_t lane) {
-  if constexpr (W == 8) return stored[lane];
-  if constexpr (W == 16) {
-    uint16_t v;
-    std::memcpy(&v, stored + 2 * lane, 2);
-    return v;
-  }
-  uint32_t v;
-  std::memcpy(&v, stored + 4 * lane, 4);
-  return v;
-}
-
 // G blocks of one length, stepped together so that their chains overlap.
 template <int W, int G>
-void runGroup(const View& v, size_t b0, const Tables& t, uint32_t* dist) {
+void runGroup(const KernelView& v, size_t b0, const Tables& t, uint32_t* dist) {
   constexpr int C = W / 8;
   constexpr size_t kPerChain = kLanes / C;
   const Lookup lookup{_mm512_load_si512(t.byte_table),
@@ -162,27 +142,21 @@ void runGroup(const View& v, size_t b0, const Tables& t, uint32_t* dist) {
       for (int c = 0; c < C; ++c) step<W>(eq[c], pv[g * C + c], mv[g * C + c], one);
     }
   }
-  const uint32_t mask =
-      t.m >= 32 ? ~0u : static_cast<uint32_t>((1ull << t.m) - 1);
   alignas(64) uint8_t pstore[64], mstore[64];
   for (int g = 0; g < G; ++g) {
     const uint32_t* keys = v.lane_key + (b0 + g) * kLanes;
     for (int c = 0; c < C; ++c) {
       _mm512_store_si512(pstore, pv[g * C + c]);
       _mm512_store_si512(mstore, mv[g * C + c]);
-      for (size_t i = 0; i < kPerChain; ++i) {
-        const uint32_t key = keys[c * kPerChain + i];
-        if (key == LaneBlocks::kNoName) continue;
-        // D[m][n] = n + the vertical deltas of the last column.
-        dist[key] = n + __builtin_popcount(laneBits<W>(pstore, i) & mask) -
-                    __builtin_popcount(laneBits<W>(mstore, i) & mask);
-      }
+      const uint32_t* chain_keys = keys + c * kPerChain;
+      finishChain<W>(pstore, mstore, kPerChain, n, t.m,
+                     [chain_keys](size_t i) { return chain_keys[i]; }, dist);
     }
   }
 }
 
 template <int W>
-void runAll(const View& v, size_t first, size_t last, const Tables& t,
+void runAll(const KernelView& v, size_t first, size_t last, const Tables& t,
             uint32_t* dist) {
   constexpr int G = W == 8 ? 4 : W == 16 ? 2 : 1;
   size_t b = first;
@@ -200,7 +174,7 @@ void runAll(const View& v, size_t first, size_t last, const Tables& t,
   }
 }
 
-void run512(const View& v, size_t first, size_t last, const Tables& t,
+void run512(const KernelView& v, size_t first, size_t last, const Tables& t,
             uint32_t* dist) {
   if (t.m <= 8) {
     runAll<8>(v, first, last, t, dist);
@@ -262,9 +236,7 @@ void distancesAvx512(const LaneBlocks& blocks, size_t first, size_t last,
       t.class_masks16[cls] = static_cast<uint16_t>(t.class_masks[cls]);
     }
   }
-  const View v{blocks.blocks.data(), blocks.chunks.data(),
-               blocks.lane_key.data()};
-  run512(v, first, last, t, dist);
+  run512(viewOf(blocks), first, last, t, dist);
 }
 
 }  // namespace rostrel

@@ -1,6 +1,7 @@
 #include "rostrel/name_index.h"
 
 #include <algorithm>
+#include <barrier>
 #include <numeric>
 #include <set>
 #include <system_error>
@@ -17,21 +18,34 @@ namespace {
 // Below this many names a second thread costs more than it saves.
 constexpr size_t kSplitThreshold = 1 << 14;
 
-// Runs work(part, parts) for every part, on two cores when split is true and
-// a second thread can be had.
+// Lets the parts of a job wait for each other between its phases.
+class PhaseSync {
+ public:
+  explicit PhaseSync(std::ptrdiff_t parts) : barrier_(parts) {}
+  void wait() { barrier_.arrive_and_wait(); }
+
+ private:
+  std::barrier<> barrier_;
+};
+
+// Runs work(part, parts, sync) for every part, on two cores when split is
+// true and a second thread can be had. One thread per job: the phases of a
+// job meet at sync.wait() instead of each starting threads of its own.
 template <typename F>
 void runParts(bool split, F&& work) {
   if (split && std::thread::hardware_concurrency() > 1) {
+    PhaseSync sync(2);
     try {
-      std::thread other([&work] { work(1, 2); });
-      work(0, 2);
+      std::thread other([&work, &sync] { work(1, 2, sync); });
+      work(0, 2, sync);
       other.join();
       return;
     } catch (const std::system_error&) {
       // No second thread: do it all here.
     }
   }
-  work(0, 1);
+  PhaseSync sync(1);
+  work(0, 1, sync);
 }
 
 // Per-thread work arrays, kept between calls: fresh multi-megabyte arrays
@@ -53,7 +67,7 @@ NameIndex::NameIndex(std::vector<std::string> names) : names_(std::move(names)) 
   sortByBytes();
   const size_t n = names_.size();
   std::vector<std::string> stripped(n);
-  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
+  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts, PhaseSync&) {
     const auto [begin, end] = partRange(n, part, parts);
     for (size_t r = begin; r < end; ++r) stripped[r] = stripstring(names_[by_bytes_[r]]);
   });
@@ -91,7 +105,7 @@ void NameIndex::sortByBytes() {
     return names_[a.position] < names_[b.position];
   };
   size_t middle = n;
-  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
+  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts, PhaseSync&) {
     const auto [begin, end] = partRange(n, part, parts);
     if (part == 1) middle = begin;
     std::sort(keyed.begin() + begin, keyed.begin() + end, less);
@@ -152,38 +166,46 @@ void NameIndex::buildWords() {
   }
 }
 
-// Stable counting sort of the ranks by key: equal keys keep byte order.
-std::vector<uint32_t> NameIndex::orderByKey(const std::vector<uint32_t>& key_by_rank,
-                                            uint32_t max_key) const {
-  const size_t n = key_by_rank.size();
-  const size_t buckets = size_t{max_key} + 1;
-  std::vector<uint32_t> out(n);
-  std::vector<uint32_t> counts[2] = {std::vector<uint32_t>(buckets),
-                                     std::vector<uint32_t>(buckets)};
-  const bool split = n >= kSplitThreshold;
-  runParts(split, [&](size_t part, size_t parts) {
-    const auto [begin, end] = partRange(n, part, parts);
-    uint32_t* count = counts[part].data();
-    for (size_t r = begin; r < end; ++r) ++count[key_by_rank[r]];
-  });
-  // Bucket by bucket, the first part's names come first.
-  uint32_t next = 0;
-  for (size_t k = 0; k < buckets; ++k) {
-    for (std::vector<uint32_t>& count : counts) {
-      const uint32_t c = count[k];
-      count[k] = next;
-      next += c;
+// A stable counting sort of the ranks by key (equal keys keep byte order),
+// run by the parts of a job in step.
+class NameIndex::CountingSort {
+ public:
+  CountingSort(const std::vector<uint32_t>& key_by_rank,
+               const std::vector<uint32_t>& by_bytes, uint32_t max_key)
+      : key_(key_by_rank), by_bytes_(by_bytes), buckets_(size_t{max_key} + 1),
+        out_(key_by_rank.size()) {}
+
+  void run(size_t part, size_t parts, PhaseSync& sync) {
+    const auto [begin, end] = partRange(key_.size(), part, parts);
+    std::vector<uint32_t>& count = counts_[part];
+    count.assign(buckets_, 0);
+    for (size_t r = begin; r < end; ++r) ++count[key_[r]];
+    sync.wait();
+    if (part == 0) {
+      // Bucket by bucket, the first part's names come first.
+      uint32_t next = 0;
+      for (size_t k = 0; k < buckets_; ++k) {
+        for (size_t p = 0; p < parts; ++p) {
+          const uint32_t c = counts_[p][k];
+          counts_[p][k] = next;
+          next += c;
+        }
+      }
     }
+    sync.wait();
+    uint32_t* start = count.data();
+    for (size_t r = begin; r < end; ++r) out_[start[key_[r]]++] = by_bytes_[r];
   }
-  runParts(split, [&](size_t part, size_t parts) {
-    const auto [begin, end] = partRange(n, part, parts);
-    uint32_t* start = counts[part].data();
-    for (size_t r = begin; r < end; ++r) {
-      out[start[key_by_rank[r]]++] = by_bytes_[r];
-    }
-  });
-  return out;
-}
+
+  std::vector<uint32_t> take() { return std::move(out_); }
+
+ private:
+  const std::vector<uint32_t>& key_;
+  const std::vector<uint32_t>& by_bytes_;
+  const size_t buckets_;
+  std::vector<uint32_t> counts_[2];
+  std::vector<uint32_t> out_;
+};
 
 std::vector<uint32_t> NameIndex::OrderByLevenshtein(std::string_view query) const {
   if (query.empty()) {
@@ -201,14 +223,19 @@ std::vector<uint32_t> NameIndex::OrderByLevenshtein(std::string_view query) cons
   for (size_t seen = 0; cut < blocks && 2 * seen < total; ++cut) {
     seen += stripped_.blocks[cut].length * LaneBlocks::kLanes;
   }
-  runParts(names_.size() >= kSplitThreshold, [&](size_t part, size_t parts) {
-    const size_t begin = parts == 1 || part == 0 ? 0 : cut;
-    const size_t end = parts == 2 && part == 0 ? cut : blocks;
-    kernel(stripped_, begin, end, pattern, dist.data());
-  });
+  // A distance never exceeds the longer of the two lengths.
   const uint32_t max_key =
       std::max(max_stripped_, static_cast<uint32_t>(pattern.size()));
-  return orderByKey(dist, max_key);
+  CountingSort sort(dist, by_bytes_, max_key);
+  runParts(names_.size() >= kSplitThreshold,
+           [&](size_t part, size_t parts, PhaseSync& sync) {
+             const size_t begin = parts == 1 || part == 0 ? 0 : cut;
+             const size_t end = parts == 2 && part == 0 ? cut : blocks;
+             kernel(stripped_, begin, end, pattern, dist.data());
+             sync.wait();
+             sort.run(part, parts, sync);
+           });
+  return sort.take();
 }
 
 std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
@@ -262,13 +289,16 @@ std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
   }
 
   std::vector<uint32_t>& key = scratch(0, n);
-  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts) {
+  CountingSort sort(key, by_bytes_, static_cast<uint32_t>(distinct.size() - 1));
+  runParts(n >= kSplitThreshold, [&](size_t part, size_t parts, PhaseSync& sync) {
     const auto [begin, end] = partRange(n, part, parts);
     for (size_t r = begin; r < end; ++r) {
       key[r] = score_rank[word_count_[r] * columns + shared[r]];
     }
+    sync.wait();
+    sort.run(part, parts, sync);
   });
-  return orderByKey(key, static_cast<uint32_t>(distinct.size() - 1));
+  return sort.take();
 }
 
 }  // namespace rostrel

@@ -34,8 +34,7 @@ class NameIndex {
 
  private:
   // Names are known inside by their rank in byte order.
-  std::vector<uint32_t> orderByKey(const std::vector<uint32_t>& key_by_rank,
-                                   uint32_t max_key) const;
+  class CountingSort;
   void sortByBytes();
   void buildWords();
 

@@ -12,6 +12,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// A ranking of `in` for `query` should give `want`.
+struct OrderCase {
+  Names in;
+  std::string query;
+  Names want;
+};
+
 TEST(StripString, KeepsLettersAndNumbersLowerCased) {
   const struct {
     std::string in, want;
@@ -48,11 +55,7 @@ TEST(Levenshtein, CountsByteEdits) {
 }
 
 TEST(SortByLevenshtein, OrdersByDistanceThenBytes) {
-  const struct {
-    Names in;
-    std::string query;
-    Names want;
-  } cases[] = {
+  const OrderCase cases[] = {
       {{"b.mp4", "a.mp4", "clip.mkv"}, "amp4", {"a.mp4", "b.mp4", "clip.mkv"}},
       // Lower-cased, but the dot stays: distances 1, 2, 6.
       {{"b.mp4", "a.mp4", "clip.mkv"}, "A.MP4", {"a.mp4", "b.mp4", "clip.mkv"}},
@@ -98,11 +101,7 @@ TEST(JaccardTokenSet, ScoresWordOverlap) {
 }
 
 TEST(SortByJaccard, OrdersByCandidateWordsAgainstQueryWords) {
-  const struct {
-    Names in;
-    std::string query;
-    Names want;
-  } cases[] = {
+  const OrderCase cases[] = {
       {{"b.mp4", "a.mp4", "clip.mkv"}, "amp4", {"a.mp4", "b.mp4", "clip.mkv"}},
       // A multi-word name shares words with the query (2/3 against 0).
       {{"b.mp4", "my clip.mp4"}, "my clip", {"my clip.mp4", "b.mp4"}},
