@@ -116,7 +116,9 @@ TEST_F(EntryTest, SigintWhileStreamingStopsTheWorkerBeforeExiting) {
   StartServer();
   EXPECT_EQ(Curl("/enque/hang.mp4"), R"({"enqueued":"hang.mp4","length":1})");
   EXPECT_EQ(Curl("/start"), R"({"status":"started"})");
-  ASSERT_TRUE(WaitForLine("streaming: hang.mp4" + kStream)) << Log();
+  ASSERT_TRUE(testing::WaitFor(
+      [&] { return ReadFile(dir_ / "ffmpeg.log").find(" hang.mp4\n") != std::string::npos; },
+      10s));  // the child runs
   server_.Signal(SIGINT);
   EXPECT_EQ(server_.Wait(10s), 0);
   // The child was killed and the worker ended before the exited line.
@@ -172,7 +174,10 @@ TEST_F(EntryTest, PortAlreadyTakenGivesTwoLinesAndStatusOne) {
   const int holder = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(holder, 0);
   int off = 0;
+  int on = 1;
   setsockopt(holder, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  // Connections of the tests before may linger in TIME_WAIT on the port.
+  setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
   addr.sin6_port = htons(kPort);
