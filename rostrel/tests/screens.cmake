@@ -9,3 +9,13 @@ add_executable(rostrel_screens_test
 )
 target_link_libraries(rostrel_screens_test PRIVATE rostrel_lib GTest::gtest_main)
 gtest_discover_tests(rostrel_screens_test DISCOVERY_MODE PRE_TEST)
+
+# rostrel end to end, in a pseudo-terminal read through a terminal emulator.
+add_executable(rostrel_screens_e2e_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/rostrel_e2e_test.cpp
+  ${PROJECT_SOURCE_DIR}/rostrel/terminal/tests/pty_session.cpp
+)
+target_link_libraries(rostrel_screens_e2e_test PRIVATE rostrel_terminal_vterm GTest::gtest_main util)
+target_compile_definitions(rostrel_screens_e2e_test PRIVATE ROSTREL_BINARY="$<TARGET_FILE:rostrel>")
+add_dependencies(rostrel_screens_e2e_test rostrel)
+gtest_discover_tests(rostrel_screens_e2e_test DISCOVERY_MODE PRE_TEST)
