@@ -53,7 +53,28 @@ void appendPadded(std::string& out, std::string_view s, int64_t width) {
   if (chars < width) out.append(static_cast<size_t>(width - chars), ' ');
 }
 
-// Go's strconv.Atoi for a 64-bit int: optional sign, decimal digits only.
+// A file name drawn as it stands could carry escape sequences or line breaks
+// to the terminal; each control character (C0, DEL, C1) is drawn as "?", one
+// character for one, so widths stay as counted.
+std::string printable(std::string s) {
+  std::string out;
+  bool changed = false;
+  for (size_t i = 0; i < s.size();) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    const size_t n = charBytes(s, i);
+    const bool c1 = n == 2 && byte == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      out += '?';
+      changed = true;
+    } else {
+      out.append(s, i, n);
+    }
+    i += n;
+  }
+  return changed ? out : s;
+}
+
+// A decimal integer within 64 bits: an optional sign, then digits only.
 bool parseDecimal(std::string_view s, int64_t* value) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty() || s[0] == '+') return false;
@@ -216,10 +237,10 @@ std::string MainScreen::view() const {
   for (int64_t i = first; i < first + visible; ++i) {
     out += (activeColumn == 0 && i == scannedColumn.cursor) ? ">" : " ";
     out += scannedColumn.isSelected(i) ? " [x] " : " [ ] ";
-    appendPadded(out, i < leftCount ? truncate(scannedColumn.item(static_cast<size_t>(i)), l.lw) : "",
+    appendPadded(out, i < leftCount ? printable(truncate(scannedColumn.item(static_cast<size_t>(i)), l.lw)) : "",
                  l.lw);
     out += (activeColumn == 1 && i == plannedColumn.cursor) ? " > " : "   ";
-    appendPadded(out, i < rightCount ? truncate(plannedColumn.item(static_cast<size_t>(i)), l.rw) : "",
+    appendPadded(out, i < rightCount ? printable(truncate(plannedColumn.item(static_cast<size_t>(i)), l.rw)) : "",
                  l.rw);
     out += '\n';
   }

@@ -342,6 +342,15 @@ TEST_F(ModelTest, EmptyScan) {
   EXPECT_TRUE(m_.mainScreen.scannedColumn.selected.empty());
 }
 
+TEST_F(ModelTest, ControlCharactersInNamesAreDrawnAsQuestionMarks) {
+  touch("odd/bad\x1b[31m.mp4");
+  touch("odd/c1\xc2\x9b.mp4");
+  touch("odd/two\nlines.mp4");
+  m_.dirInput.input.SetValue("odd");
+  press({"enter"});
+  EXPECT_EQ(screen(), mainLines("odd", {"> [ ] bad?[31m.mp4", "  [ ] c1?.mp4", "  [ ] two?lines.mp4"}));
+}
+
 TEST_F(ModelTest, MessagesThatAreNotKeys) {
   press({"enter"});
   const Lines closed = screen();
