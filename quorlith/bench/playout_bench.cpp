@@ -136,6 +136,7 @@ void BM_GapBetweenItems(benchmark::State& state) {
     }
   }
   state.counters["gaps"] = static_cast<double>(gaps_us.size());
+  state.counters["gap_min_us"] = Percentile(gaps_us, 0.0);
   state.counters["gap_p50_us"] = Percentile(gaps_us, 0.5);
   state.counters["gap_p90_us"] = Percentile(gaps_us, 0.9);
   state.counters["gap_max_us"] = Percentile(gaps_us, 1.0);
@@ -189,6 +190,7 @@ void BM_SkipLatency(benchmark::State& state) {
   }
   server->StopWorker();
   server->WaitWorkerExit(Clock::now() + std::chrono::seconds(10));
+  state.counters["skip_min_us"] = Percentile(samples_us, 0.0);
   state.counters["skip_p50_us"] = Percentile(samples_us, 0.5);
   state.counters["skip_p90_us"] = Percentile(samples_us, 0.9);
   state.counters["skip_max_us"] = Percentile(samples_us, 1.0);

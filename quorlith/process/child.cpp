@@ -18,56 +18,81 @@ extern char** environ;
 namespace quorlith::process {
 namespace {
 
-// Through syscall(2): the declarations in glibc 2.36's <sys/pidfd.h> lack
-// C linkage for C++.
-int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+#if !defined(__x86_64__) && !defined(__aarch64__)
+#error "KernelSigaction below matches the x86-64 and arm64 kernel layout only"
+#endif
 
-int PidfdSendSignal(int pidfd, int sig) {
-  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0u));
-}
+// The kernel's own struct sigaction, for rt_sigaction(2) called directly.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+// What the new process needs.
+struct ExecRequest {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  pid_t parent;
+  int stdin_fd;
+  int report_fd;  // gets errno when exec fails; closes on exec
+};
 
 std::string SystemText(const std::string& path, int err) {
   return "fork/exec " + path + ": " + strerrordesc_np(err);
 }
 
-// Runs in the new process between fork and exec, so only async-signal-safe
-// calls: nothing here allocates or takes a lock.
-[[noreturn]] void BecomeChild(const char* path, char* const* argv, pid_t parent, int stdin_fd,
-                              int report_fd) {
+// Runs in the new process, which may share the server's memory (vfork) while
+// the starting thread waits until it has called exec or exited. So it writes
+// nothing of the server's, takes no lock, and calls the kernel directly:
+// libc wrappers or sanitizer hooks could touch state the server shares. Not
+// instrumented, for the same reason.
+[[gnu::no_sanitize("address", "thread", "undefined")]] [[noreturn]] void ExecChild(
+    const ExecRequest* request) {
   // Handlers installed by the server must not run here; exec would reset them
-  // anyway, but a signal could arrive before it.
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction action;
-    if (sigaction(sig, nullptr, &action) != 0) continue;
-    if (action.sa_handler == SIG_IGN && sig != SIGPIPE) continue;
-    if (action.sa_handler == SIG_DFL) continue;
-    action.sa_handler = SIG_DFL;
-    action.sa_flags = 0;
-    sigaction(sig, &action, nullptr);
+  // anyway, but a signal could arrive before it. SIGPIPE goes back to its
+  // default even when the server ignores it.
+  for (int sig = 1; sig <= 64; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    KernelSigaction current;
+    if (syscall(SYS_rt_sigaction, sig, nullptr, &current, sizeof(unsigned long)) != 0) continue;
+    if (current.handler == SIG_DFL) continue;
+    if (current.handler == SIG_IGN && sig != SIGPIPE) continue;
+    KernelSigaction reset;
+    reset.handler = SIG_DFL;
+    reset.flags = 0;
+    reset.restorer = nullptr;
+    reset.mask = 0;
+    syscall(SYS_rt_sigaction, sig, &reset, nullptr, sizeof(unsigned long));
   }
 
   // Die with the server. If the server died before this took effect, no
   // signal will ever come: we were handed to another parent, so leave now.
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+  if (syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 ||
+      syscall(SYS_getppid) != request->parent) {
+    syscall(SYS_exit_group, 127);
+  }
 
-  int err = 0;
-  if (stdin_fd == STDIN_FILENO) {
-    if (fcntl(stdin_fd, F_SETFD, 0) != 0) err = errno;
-  } else if (dup2(stdin_fd, STDIN_FILENO) < 0) {
-    err = errno;
+  long failed;
+  if (request->stdin_fd == STDIN_FILENO) {
+    failed = syscall(SYS_fcntl, STDIN_FILENO, F_SETFD, 0);
+  } else {
+    failed = syscall(SYS_dup3, request->stdin_fd, STDIN_FILENO, 0);
+    failed = failed < 0 ? failed : 0;
   }
-  if (err == 0) {
+  if (failed == 0) {
     // Keep 0, 1 and 2 only; every other descriptor of the server closes on exec.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(path, argv, environ);
-    err = errno;
+    syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    const unsigned long none = 0;
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    syscall(SYS_execve, request->path, request->argv, request->envp);
   }
-  while (write(report_fd, &err, sizeof err) < 0 && errno == EINTR) {
-  }
-  _exit(127);
+  // errno is the waiting thread's own, which stays still while it waits.
+  const int err = errno;
+  syscall(SYS_write, request->report_fd, &err, sizeof err);
+  for (;;) syscall(SYS_exit_group, 127);
 }
 
 // Reads the errno the child reports when exec fails; 0 when exec succeeded
@@ -88,48 +113,50 @@ void Reap(pid_t pid) {
 
 }  // namespace
 
+// pidfd calls go through syscall(2): glibc 2.36's <sys/pidfd.h> lacks C
+// linkage for C++.
 bool Killer::Kill() const {
-  return pidfd_ && PidfdSendSignal(pidfd_->get(), SIGKILL) == 0;
+  return pidfd_ && syscall(SYS_pidfd_send_signal, pidfd_->get(), SIGKILL, nullptr, 0u) == 0;
 }
 
 StartResult Child::Start(const Command& cmd) {
   if (!cmd.error.empty()) return {std::nullopt, cmd.error};
   if (cmd.argv.empty()) return {std::nullopt, "exec: no argument vector"};
 
-  // Everything the child touches is made before the fork.
+  // Everything the new process touches is made before it exists.
   std::vector<char*> argv;
   argv.reserve(cmd.argv.size() + 1);
   for (const auto& arg : cmd.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-
   UniqueFd dev_null(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!dev_null.valid()) return {std::nullopt, SystemText(cmd.path, errno)};
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {std::nullopt, SystemText(cmd.path, errno)};
   UniqueFd report_read(pipe_fds[0]);
   UniqueFd report_write(pipe_fds[1]);
+  const ExecRequest request{cmd.path.c_str(), argv.data(), environ,
+                            getpid(),         dev_null.get(), report_write.get()};
 
-  const pid_t parent = getpid();
-  // No signal handler may run in the child before it has reset them.
   sigset_t all, saved;
   sigfillset(&all);
+  // No signal handler may run in the new process before it has reset them.
   pthread_sigmask(SIG_SETMASK, &all, &saved);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    BecomeChild(cmd.path.c_str(), argv.data(), parent, dev_null.get(), report_write.get());
-  }
-  const int fork_errno = errno;
+  // vfork shares memory instead of copying it as fork would, which makes the
+  // start cheap. (ThreadSanitizer turns it into fork; the child copes with
+  // both.)
+  const pid_t pid = vfork();
+  if (pid == 0) ExecChild(&request);
+  const int vfork_errno = errno;
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (pid < 0) return {std::nullopt, SystemText(cmd.path, fork_errno)};
+  if (pid < 0) return {std::nullopt, SystemText(cmd.path, vfork_errno)};
 
   report_write.Reset();
   if (const int err = ReadExecResult(report_read.get()); err != 0) {
     Reap(pid);
     return {std::nullopt, SystemText(cmd.path, err)};
   }
-
   // The child is not reaped yet, so its id cannot have been reused.
-  UniqueFd pidfd(PidfdOpen(pid));
+  UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)));
   if (!pidfd.valid()) {
     const int err = errno;
     kill(pid, SIGKILL);
