@@ -137,7 +137,7 @@ using cancel_internal::State;
 Error Canceled() {
   // Never destroyed: a worker thread may still ask for it while the process
   // runs its exit handlers.
-  static const Error& kCanceled = *new Error(Error::New("context canceled"));
+  static const Error& kCanceled = *new Error(Error::New("cancelled"));
   return kCanceled;
 }
 

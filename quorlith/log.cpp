@@ -14,7 +14,7 @@ namespace {
 
 std::atomic<int> log_fd{2};
 
-// "2006/01/02 15:04:05 " in local time.
+// "YYYY/MM/DD hh:mm:ss " in local time.
 void AppendTimestamp(std::string& out) {
   const time_t now = time(nullptr);
   struct tm local;

@@ -41,7 +41,7 @@ struct ExecRequest {
 };
 
 std::string SystemText(const std::string& path, int err) {
-  return "fork/exec " + path + ": " + strerrordesc_np(err);
+  return "exec: \"" + path + "\": " + strerrordesc_np(err);
 }
 
 // Runs in the new process, which may share the server's memory (vfork) while

@@ -26,7 +26,7 @@ TEST(CancelTest, CancelResultIsOneValueRecognisedByIdentity) {
   EXPECT_TRUE(token.Cancelled());
   EXPECT_EQ(token.Err(), Canceled());
   EXPECT_EQ(token.Err(), token.Err());
-  EXPECT_EQ(token.Err().Message(), "context canceled");
+  EXPECT_EQ(token.Err().Message(), "cancelled");
 
   auto [other, cancel_other] = WithCancel(Token());
   cancel_other();
@@ -35,7 +35,7 @@ TEST(CancelTest, CancelResultIsOneValueRecognisedByIdentity) {
   const Error wrapped = Error::Wrap("ffmpeg error: %w", token.Err());
   EXPECT_NE(wrapped, Canceled());  // a wrapper is not the result
   EXPECT_TRUE(Is(wrapped, Canceled()));
-  EXPECT_NE(Error::New("context canceled"), Canceled());
+  EXPECT_NE(Error::New("cancelled"), Canceled());
 }
 
 TEST(CancelTest, DerivedTokens) {

@@ -11,7 +11,7 @@
 namespace quorlith::testing {
 
 std::string StripTimestamp(std::string_view line) {
-  constexpr size_t kPrefix = 20;  // "2006/01/02 15:04:05 "
+  constexpr size_t kPrefix = 20;  // "YYYY/MM/DD hh:mm:ss "
   return std::string(line.size() >= kPrefix ? line.substr(kPrefix) : line);
 }
 

@@ -177,10 +177,10 @@ TEST(ChildTest, StartFailuresAreTheSystemsDescription) {
   dir.AddFile("noexec", fs::perms::owner_read);
   const std::string path = (dir.path() / "noexec").string();
   EXPECT_EQ(Child::Start(Command{path, {"noexec"}, ""}).error,
-            "fork/exec " + path + ": Permission denied");
+            "exec: \"" + path + "\": Permission denied");
   const std::string gone = (dir.path() / "gone").string();
   EXPECT_EQ(Child::Start(Command{gone, {"gone"}, ""}).error,
-            "fork/exec " + gone + ": No such file or directory");
+            "exec: \"" + gone + "\": No such file or directory");
 }
 
 TEST(ChildTest, KillerKillsAndIsHarmlessAfterTheEnd) {
