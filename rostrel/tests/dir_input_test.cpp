@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "rostrel/tests/screen_text.h"
+#include "rostrel/tests/test_folder.h"
 
 namespace rostrel {
 namespace {
@@ -18,20 +19,15 @@ class DirInputTest : public testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("HOST_MEDIA_PATH");
-    root_ = fs::temp_directory_path() /
-            ("rostrel_dir_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_ / "videos");
     std::ofstream(root_ / "file.mp4") << "x";
     fs::create_directory_symlink(root_ / "videos", root_ / "link");
   }
-  void TearDown() override {
-    ::unsetenv("HOST_MEDIA_PATH");
-    fs::remove_all(root_);
-  }
+  void TearDown() override { ::unsetenv("HOST_MEDIA_PATH"); }
   std::string At(const std::string& name) const { return (root_ / name).string(); }
 
-  fs::path root_;
+  TestFolder folder_{"rostrel_dir"};
+  const fs::path& root_ = folder_.root();
 };
 
 TEST_F(DirInputTest, DefaultPath) {
@@ -41,11 +37,7 @@ TEST_F(DirInputTest, DefaultPath) {
   };
   const Case cases[] = {{nullptr, "./quorlith/media"}, {"", "./quorlith/media"}, {"/srv/videos", "/srv/videos"}};
   for (const Case& c : cases) {
-    if (c.env == nullptr) {
-      ::unsetenv("HOST_MEDIA_PATH");
-    } else {
-      ::setenv("HOST_MEDIA_PATH", c.env, 1);
-    }
+    TestFolder::setEnv("HOST_MEDIA_PATH", c.env);
     const DirInputScreen s = newDirInputScreen();
     EXPECT_EQ(s.input.Value(), c.want);
     EXPECT_EQ(s.input.Placeholder(), c.want);

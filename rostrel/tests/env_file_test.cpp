@@ -1,11 +1,12 @@
 #include "rostrel/env_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "rostrel/tests/test_folder.h"
 
 namespace rostrel {
 namespace {
@@ -55,15 +56,10 @@ TEST(ParseEnvText, MalformedFileGivesNothing) {
 class LoadEnvFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("rostrel_env_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     for (const char* key : kKeys) ::unsetenv(key);
   }
   void TearDown() override {
     for (const char* key : kKeys) ::unsetenv(key);
-    std::filesystem::remove_all(dir_);
   }
   std::string Write(const std::string& text) {
     const auto path = dir_ / ".env";
@@ -76,7 +72,8 @@ class LoadEnvFileTest : public testing::Test {
   }
 
   static constexpr const char* kKeys[] = {"ROSTREL_T_A", "ROSTREL_T_B", "ROSTREL_T_C"};
-  std::filesystem::path dir_;
+  TestFolder folder_{"rostrel_env"};
+  const std::filesystem::path& dir_ = folder_.root();
 };
 
 TEST_F(LoadEnvFileTest, SetsOnlyWhatTheEnvironmentLacks) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "rostrel/main_screen.h"
+#include "rostrel/tests/test_folder.h"
 
 namespace rostrel {
 namespace {
@@ -53,11 +54,7 @@ TEST(Layout, WidthFromColumns) {
       {"200", 200, 30, 170, 164, 26},
   };
   for (const Case& c : cases) {
-    if (c.columns == nullptr) {
-      ::unsetenv("COLUMNS");
-    } else {
-      ::setenv("COLUMNS", c.columns, 1);
-    }
+    TestFolder::setEnv("COLUMNS", c.columns);
     const Layout l = layoutFor(totalWidthFromEnv());
     const std::string label = c.columns == nullptr ? "unset" : c.columns;
     EXPECT_EQ(l.totalWidth, c.total) << label;

@@ -9,6 +9,7 @@
 
 #include "rostrel/env_file.h"
 #include "rostrel/tests/screen_text.h"
+#include "rostrel/tests/test_folder.h"
 
 namespace rostrel {
 namespace {
@@ -65,12 +66,6 @@ struct Step {
 class ModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    root_ = fs::temp_directory_path() /
-            ("rostrel_model_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root_ / "work");
-    fs::current_path(root_ / "work");
     for (const auto& name : kScanOrder) touch("lib/" + name);
     touch("lib/notes.txt");
     fs::create_directories("empty");
@@ -82,13 +77,8 @@ class ModelTest : public testing::Test {
   void TearDown() override {
     ::unsetenv("COLUMNS");
     ::unsetenv("HOST_MEDIA_PATH");
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
   }
-  static void touch(const fs::path& path) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-  }
+  static void touch(const fs::path& path) { TestFolder::touch(path); }
 
   // Sends each key in turn; returns the last command.
   tui::Cmd press(const Lines& keys) {
@@ -108,9 +98,8 @@ class ModelTest : public testing::Test {
     }
   }
 
+  TestFolder folder_{"rostrel_model"};
   model m_;
-  fs::path root_;
-  fs::path old_cwd_;
 };
 
 TEST_F(ModelTest, FirstPrompt) {
@@ -129,13 +118,8 @@ TEST_F(ModelTest, FirstPrompt) {
       {nullptr, "HOST_MEDIA_PATH=/from/file\nbroken\n", "./quorlith/media"},
   };
   for (const Case& c : cases) {
-    if (c.env == nullptr) {
-      ::unsetenv("HOST_MEDIA_PATH");
-    } else {
-      ::setenv("HOST_MEDIA_PATH", c.env, 1);
-    }
-    fs::remove(root_ / ".env");
-    if (c.envFile != nullptr) std::ofstream(root_ / ".env") << c.envFile;
+    TestFolder::setEnv("HOST_MEDIA_PATH", c.env);
+    folder_.writeEnvFile(c.envFile);
     loadEnvFile("../.env");
     m_ = initialModel();
     EXPECT_EQ(m_.state, screenDirInput);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "rostrel/terminal/tests/pty_session.h"
+#include "rostrel/tests/test_folder.h"
 
 namespace rostrel {
 namespace {
@@ -45,27 +46,13 @@ int rowWith(const VtScreen& screen, const std::string& text) {
 class RostrelTest : public testing::Test {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    root_ = fs::temp_directory_path() /
-            ("rostrel_e2e_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root_ / "work");
-    fs::current_path(root_ / "work");  // "../.env" is then root_/.env
     for (const char* name : {"Alpha.mp4", "Shows/ep1.mkv", "b.mkv", "my clip.mp4", "notes.txt"}) {
       touch(fs::path("lib") / name);
     }
     ::unsetenv("HOST_MEDIA_PATH");
     ::unsetenv("COLUMNS");
   }
-  void TearDown() override {
-    session_.reset();
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
-  static void touch(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-  }
+  static void touch(const fs::path& path) { TestFolder::touch(path); }
 
   // Starts rostrel and waits for the first prompt.
   PtySession& start(int rows = 24, int cols = 120) {
@@ -95,9 +82,8 @@ class RostrelTest : public testing::Test {
   }
   bool shows(const std::string& text) const { return ScreenHas(session_->screen(), text); }
 
-  fs::path root_;
-  fs::path old_cwd_;
-  std::unique_ptr<PtySession> session_;
+  TestFolder folder_{"rostrel_e2e"};
+  std::unique_ptr<PtySession> session_;  // ended before the folder goes
 };
 
 TEST_F(RostrelTest, FirstPromptDefaults) {
@@ -112,13 +98,8 @@ TEST_F(RostrelTest, FirstPromptDefaults) {
       {"/from/env", "HOST_MEDIA_PATH=/from/file\n", "/from/env"},
   };
   for (const Case& c : cases) {
-    if (c.env == nullptr) {
-      ::unsetenv("HOST_MEDIA_PATH");
-    } else {
-      ::setenv("HOST_MEDIA_PATH", c.env, 1);
-    }
-    fs::remove(root_ / ".env");
-    if (c.envFile != nullptr) std::ofstream(root_ / ".env") << c.envFile;
+    TestFolder::setEnv("HOST_MEDIA_PATH", c.env);
+    folder_.writeEnvFile(c.envFile);
     start();
     wait("> " + c.want);
     EXPECT_TRUE(shows("Detected default (from HOST_MEDIA_PATH or fallback): " + c.want)) << c.want;
