@@ -47,8 +47,8 @@ class Server : public std::enable_shared_from_this<Server> {
   // Kills the item on air; returns it, or ("", false) when nothing is on air.
   std::pair<std::string, bool> SkipCurrent();
 
-  // Blocks until no worker runs (its exit step has run) or the deadline
-  // passes; true when none runs.
+  // Blocks until no worker runs (its exit step has run and its "worker:
+  // stopped" line is written) or the deadline passes; true when none runs.
   bool WaitWorkerExit(std::chrono::steady_clock::time_point deadline);
 
  private:
