@@ -49,7 +49,7 @@ void runParts(bool split, F&& work) {
 }
 
 // Per-thread work arrays, kept between calls: fresh multi-megabyte arrays
-// on every key would cost page faults.
+// on every key would cost page faults. Array 1 is all zero between calls.
 std::vector<uint32_t>& scratch(size_t which, size_t n) {
   thread_local std::vector<uint32_t> buffers[2];
   buffers[which].resize(n);
@@ -246,19 +246,15 @@ std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
   }
   const std::set<std::string> words = tokenize(std::string(query));
   const size_t n = names_.size();
-  // How many of the query's words each name holds.
-  std::vector<uint32_t>& shared = scratch(1, n);
-  std::fill(shared.begin(), shared.end(), 0u);
-  size_t known = 0;
+  // The postings of the query's words that some name holds.
+  std::vector<std::pair<uint32_t, uint32_t>> lists;
   for (const std::string& w : words) {
     const auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), w);
     if (it == dictionary_.end() || *it != w) continue;
     const size_t id = static_cast<size_t>(it - dictionary_.begin());
-    for (uint32_t k = posting_begin_[id]; k < posting_begin_[id + 1]; ++k) {
-      ++shared[postings_[k]];
-    }
-    ++known;
+    lists.emplace_back(posting_begin_[id], posting_begin_[id + 1]);
   }
+  const size_t known = lists.size();
   // No name shares a word with a non-empty query: all score 0.
   if (known == 0 && !words.empty()) return std::vector<uint32_t>(by_bytes_);
 
@@ -288,16 +284,38 @@ std::vector<uint32_t> NameIndex::OrderByJaccard(std::string_view query) const {
         distinct.begin());
   }
 
+  // How many of the query's words each name holds: counted for the names
+  // in the postings only, and set back to zero before returning.
+  std::vector<uint32_t>& shared = scratch(1, n);
+  for (const auto& [first, last] : lists) {
+    for (uint32_t k = first; k < last; ++k) ++shared[postings_[k]];
+  }
   std::vector<uint32_t>& key = scratch(0, n);
   CountingSort sort(key, by_bytes_, static_cast<uint32_t>(distinct.size() - 1));
   runParts(n >= kSplitThreshold, [&](size_t part, size_t parts, PhaseSync& sync) {
     const auto [begin, end] = partRange(n, part, parts);
-    for (size_t r = begin; r < end; ++r) {
-      key[r] = score_rank[word_count_[r] * columns + shared[r]];
+    if (words.empty()) {
+      // Only a name without words scores (1.0).
+      for (size_t r = begin; r < end; ++r) key[r] = score_rank[word_count_[r] * columns];
+    } else {
+      // A name that shares no word scores 0, whatever its words.
+      std::fill(key.begin() + begin, key.begin() + end, score_rank[0]);
+    }
+    sync.wait();
+    if (part == 0) {
+      for (const auto& [first, last] : lists) {
+        for (uint32_t k = first; k < last; ++k) {
+          const uint32_t r = postings_[k];
+          key[r] = score_rank[word_count_[r] * columns + shared[r]];
+        }
+      }
     }
     sync.wait();
     sort.run(part, parts, sync);
   });
+  for (const auto& [first, last] : lists) {
+    for (uint32_t k = first; k < last; ++k) shared[postings_[k]] = 0;
+  }
   return sort.take();
 }
 

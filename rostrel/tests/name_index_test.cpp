@@ -131,7 +131,8 @@ TEST(NameIndex, SameOrdersWhenSplitOverTwoThreads) {
   Generator gen(4242);
   const Names names = gen.names(20000, 8);
   const NameIndex index(names);
-  for (const std::string query : {"clip", "ep1 show", "é4", "mp4 mkv a"}) {
+  // The last two have no words: only names without words score.
+  for (const std::string query : {"clip", "ep1 show", "é4", "mp4 mkv a", "--", "\xFF"}) {
     SCOPED_TRACE(query);
     EXPECT_EQ(pick(names, index.OrderByLevenshtein(query)),
               sortByLevenshtein(names, query));
