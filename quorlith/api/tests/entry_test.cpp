@@ -65,6 +65,13 @@ class EntryTest : public ::testing::Test {
         10s);
   }
 
+  // True once the fake ffmpeg has started for `item`.
+  bool WaitForChild(const std::string& item) {
+    return testing::WaitFor(
+        [&] { return ReadFile(dir_ / "ffmpeg.log").find(" " + item + "\n") != std::string::npos; },
+        10s);
+  }
+
   // Body of a GET through curl.
   static std::string Curl(const std::string& target) {
     SpawnOptions options;
@@ -87,9 +94,7 @@ TEST_F(EntryTest, RoadOfOneItemThenSigtermExitsZero) {
   EXPECT_EQ(Curl("/list"), R"({"queue":["media/hang.mp4","media/hang 2.mp4"]})");
   EXPECT_EQ(Curl("/start"), R"({"status":"started"})");
   ASSERT_TRUE(WaitForLine("streaming: media/hang.mp4" + kStream)) << Log();
-  ASSERT_TRUE(testing::WaitFor(
-      [&] { return ReadFile(dir_ / "ffmpeg.log").find(" media/hang.mp4\n") != std::string::npos; },
-      10s));
+  ASSERT_TRUE(WaitForChild("media/hang.mp4"));
   EXPECT_EQ(Curl("/start"), R"({"status":"already running"})");
   EXPECT_EQ(Curl("/next"), R"({"item":"media/hang.mp4","status":"skipped"})");
   ASSERT_TRUE(WaitForLine("streaming: media/hang 2.mp4" + kStream)) << Log();
@@ -116,9 +121,7 @@ TEST_F(EntryTest, SigintWhileStreamingStopsTheWorkerBeforeExiting) {
   StartServer();
   EXPECT_EQ(Curl("/enque/hang.mp4"), R"({"enqueued":"hang.mp4","length":1})");
   EXPECT_EQ(Curl("/start"), R"({"status":"started"})");
-  ASSERT_TRUE(testing::WaitFor(
-      [&] { return ReadFile(dir_ / "ffmpeg.log").find(" hang.mp4\n") != std::string::npos; },
-      10s));  // the child runs
+  ASSERT_TRUE(WaitForChild("hang.mp4"));
   server_.Signal(SIGINT);
   EXPECT_EQ(server_.Wait(10s), 0);
   // The child was killed and the worker ended before the exited line.
