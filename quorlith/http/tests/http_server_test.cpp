@@ -81,9 +81,15 @@ TEST(HttpServerTest, ServesIpv6AndIpv4OnOneSocket) {
   RawClient v4(running.port());
   ASSERT_TRUE(v4.ok());
   EXPECT_TRUE(v4.Get("/v4"));
+  // A host without an IPv6 loopback serves IPv4 alone.
   const int probe = socket(AF_INET6, SOCK_STREAM, 0);
-  if (probe < 0) return;  // a host without IPv6 serves IPv4 alone
+  if (probe < 0) return;
+  sockaddr_in6 any_port{};
+  any_port.sin6_family = AF_INET6;
+  any_port.sin6_addr = in6addr_loopback;
+  const bool has_ipv6 = bind(probe, reinterpret_cast<sockaddr*>(&any_port), sizeof any_port) == 0;
   close(probe);
+  if (!has_ipv6) return;
   RawClient v6(running.port(), /*ipv6=*/true);
   ASSERT_TRUE(v6.ok());
   const auto reply = v6.Get("/v6");
