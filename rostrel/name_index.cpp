@@ -167,9 +167,13 @@ void NameIndex::buildWords() {
 }
 
 // A stable counting sort of the ranks by key (equal keys keep byte order),
-// run by the parts of a job in step.
+// run by the parts of a job in step. Each part works its ranks as kWays
+// interleaved runs with counters of their own: one run alone would wait on
+// each counter update before the next when keys repeat, as they mostly do.
 class NameIndex::CountingSort {
  public:
+  static constexpr size_t kWays = 4;
+
   CountingSort(const std::vector<uint32_t>& key_by_rank,
                const std::vector<uint32_t>& by_bytes, uint32_t max_key)
       : key_(key_by_rank), by_bytes_(by_bytes), buckets_(size_t{max_key} + 1),
@@ -177,33 +181,57 @@ class NameIndex::CountingSort {
 
   void run(size_t part, size_t parts, PhaseSync& sync) {
     const auto [begin, end] = partRange(key_.size(), part, parts);
-    std::vector<uint32_t>& count = counts_[part];
-    count.assign(buckets_, 0);
-    for (size_t r = begin; r < end; ++r) ++count[key_[r]];
+    Runs runs;
+    for (size_t w = 0; w < kWays; ++w) {
+      const auto [b, e] = partRange(end - begin, w, kWays);
+      runs.first[w] = begin + b;
+      runs.last[w] = begin + e;
+      counts_[part * kWays + w].assign(buckets_, 0);
+      runs.count[w] = counts_[part * kWays + w].data();
+    }
+    runs.forEach([this](uint32_t* count, size_t r) { ++count[key_[r]]; });
     sync.wait();
     if (part == 0) {
-      // Bucket by bucket, the first part's names come first.
+      // Bucket by bucket, the runs in rank order.
       uint32_t next = 0;
       for (size_t k = 0; k < buckets_; ++k) {
-        for (size_t p = 0; p < parts; ++p) {
-          const uint32_t c = counts_[p][k];
-          counts_[p][k] = next;
+        for (size_t run = 0; run < parts * kWays; ++run) {
+          const uint32_t c = counts_[run][k];
+          counts_[run][k] = next;
           next += c;
         }
       }
     }
     sync.wait();
-    uint32_t* start = count.data();
-    for (size_t r = begin; r < end; ++r) out_[start[key_[r]]++] = by_bytes_[r];
+    runs.forEach([this](uint32_t* start, size_t r) { out_[start[key_[r]]++] = by_bytes_[r]; });
   }
 
   std::vector<uint32_t> take() { return std::move(out_); }
 
  private:
+  // The runs of one part, visited side by side.
+  struct Runs {
+    size_t first[kWays];
+    size_t last[kWays];
+    uint32_t* count[kWays];
+
+    template <typename F>
+    void forEach(F&& f) const {
+      size_t common = last[0] - first[0];
+      for (size_t w = 1; w < kWays; ++w) common = std::min(common, last[w] - first[w]);
+      for (size_t i = 0; i < common; ++i) {
+        for (size_t w = 0; w < kWays; ++w) f(count[w], first[w] + i);
+      }
+      for (size_t w = 0; w < kWays; ++w) {
+        for (size_t r = first[w] + common; r < last[w]; ++r) f(count[w], r);
+      }
+    }
+  };
+
   const std::vector<uint32_t>& key_;
   const std::vector<uint32_t>& by_bytes_;
   const size_t buckets_;
-  std::vector<uint32_t> counts_[2];
+  std::vector<uint32_t> counts_[2 * kWays];
   std::vector<uint32_t> out_;
 };
 
