@@ -46,39 +46,30 @@ void Session::Start() {
 void Session::Shutdown() {
   asio::post(socket_.get_executor(), [self = shared_from_this()] {
     self->shutting_down_ = true;
-    if (self->idle_) self->Close();
+    if (self->Idle()) self->Close();
   });
+}
+
+bool Session::Idle() const {
+  // Waiting for a request of which no byte has come yet.
+  return reading_ && buffer_.size() == 0 && parser_ && !parser_->got_some();
 }
 
 void Session::WaitForRequest() {
   // Bytes of the next request are already here: it is in progress, and a
   // shutdown lets it finish.
-  if (buffer_.size() > 0) {
-    ReadRequest();
-    return;
-  }
-  if (shutting_down_ || registry_.closed()) {
+  if (buffer_.size() == 0 && (shutting_down_ || registry_.closed())) {
     Close();
     return;
   }
-  idle_ = true;
-  socket_.async_wait(asio::socket_base::wait_read,
-                     [self = shared_from_this()](const error_code& ec) {
-                       self->idle_ = false;
-                       if (ec || self->shutting_down_) {
-                         self->Close();
-                         return;
-                       }
-                       self->ReadRequest();
-                     });
-}
-
-void Session::ReadRequest() {
   parser_.emplace();
   ConfigureParser(*parser_);
-  beast_http::async_read(
-      socket_, buffer_, *parser_,
-      [self = shared_from_this()](const error_code& ec, size_t) { self->OnRead(ec); });
+  reading_ = true;
+  beast_http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](const error_code& ec, size_t) {
+                           self->reading_ = false;
+                           self->OnRead(ec);
+                         });
 }
 
 void Session::OnRead(const error_code& ec) {

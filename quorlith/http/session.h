@@ -21,7 +21,8 @@ class ConnectionRegistry;
 //
 // The session counts as idle while it waits for the first byte of a request;
 // a shutdown closes idle sessions at once and lets a busy one finish the
-// request it is serving, which then closes the connection.
+// request it is serving (from its first byte on), which then closes the
+// connection.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(boost::asio::ip::tcp::socket socket, const Handler& handler,
@@ -36,8 +37,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void Shutdown();
 
  private:
+  bool Idle() const;
   void WaitForRequest();
-  void ReadRequest();
   void OnRead(const boost::beast::error_code& ec);
   void Write(Response response);
   void OnWrite(const boost::beast::error_code& ec);
@@ -53,7 +54,7 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   Response response_;
-  bool idle_ = false;
+  bool reading_ = false;  // an async_read is pending
   bool shutting_down_ = false;
   std::optional<boost::asio::steady_timer> linger_;
   char drain_[4096];
