@@ -24,12 +24,9 @@ namespace {
 bool hasMediaExtension(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  const std::string_view ext = name.substr(dot);
-  // Every member is short ASCII; a longer extension cannot lower-case into
-  // one (a non-ASCII character never lower-cases to ASCII letters here, but
-  // the check below stays exact either way).
-  const std::string lower = lowerUtf8(ext);
-  return mediaExtensions.find(lower) != mediaExtensions.end();
+  // Lower-cased character by character, so that even a non-ASCII
+  // character (KELVIN SIGN lower-cases to 'k') can make a match.
+  return mediaExtensions.find(lowerUtf8(name.substr(dot))) != mediaExtensions.end();
 }
 
 struct Entry {

@@ -89,7 +89,7 @@ BENCHMARK(BM_KernelPortable)->Arg(4)->Arg(16)->Arg(30)->Unit(benchmark::kMillise
 BENCHMARK(BM_KernelAvx2)->Arg(4)->Arg(16)->Arg(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelAvx512)->Arg(4)->Arg(16)->Arg(30)->Unit(benchmark::kMillisecond);
 
-// The plain ranking of the task text, for scale (10,000 names only).
+// The plain ranking (ranking.h), for scale: 10,000 names only.
 void BM_PlainSortByLevenshtein10k(benchmark::State& state) {
   const std::vector<std::string> names = bench::syntheticNames(10'000);
   const std::string query = queryOf(state.range(0));
