@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,16 +144,20 @@ TEST_F(ScanTest, RelativePathsDoNotDependOnHowTheRootIsSpelled) {
   fs::current_path(cwd);
 }
 
+constexpr int kCannotReachRoot = 4;
+
 // Runs the scan as an unprivileged user when this process is root, since
-// root reads any folder whatever its permissions.
-Paths scanAsUnprivileged(const std::string& root) {
+// root reads any folder whatever its permissions. Empty when that user cannot
+// reach the root at all (a private temporary folder).
+std::optional<Paths> scanAsUnprivileged(const std::string& root) {
   if (geteuid() != 0) return scanMedia(root);
   int fds[2];
-  if (pipe(fds) != 0) return {"pipe failed"};
+  if (pipe(fds) != 0) return Paths{"pipe failed"};
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (access(root.c_str(), R_OK | X_OK) != 0) _exit(kCannotReachRoot);
     std::string out;
     for (const std::string& p : scanMedia(root)) out += p + '\n';
     const bool ok = write(fds[1], out.data(), out.size()) ==
@@ -166,7 +171,8 @@ Paths scanAsUnprivileged(const std::string& root) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed"};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotReachRoot) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Paths{"child failed"};
   Paths paths;
   for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos;
        start = nl + 1) {
@@ -178,7 +184,9 @@ Paths scanAsUnprivileged(const std::string& root) {
 TEST_F(ScanTest, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
   files({"a.mp4", "b/hidden.mp4", "b/inner/deep.mkv", "c.mp4"});
   fs::permissions(root() / "b", fs::perms::none);
-  EXPECT_EQ(scanAsUnprivileged(root().string()), (Paths{"a.mp4", "c.mp4"}));
+  const std::optional<Paths> found = scanAsUnprivileged(root().string());
+  if (!found) GTEST_SKIP() << "an unprivileged user cannot reach " << root();
+  EXPECT_EQ(*found, (Paths{"a.mp4", "c.mp4"}));
 }
 
 }  // namespace
