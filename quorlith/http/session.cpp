@@ -56,8 +56,8 @@ bool Session::Idle() const {
 }
 
 void Session::WaitForRequest() {
-  // Bytes of the next request are already here: it is in progress, and a
-  // shutdown lets it finish.
+  // During a shutdown the connection ends here, unless bytes of the next
+  // request are already here: that request is in progress and may finish.
   if (buffer_.size() == 0 && (shutting_down_ || registry_.closed())) {
     Close();
     return;
@@ -118,12 +118,13 @@ void Session::CloseAfterReply() {
   error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   linger_.emplace(socket_.get_executor(), kLinger);
+  drain_.resize(4096);
   linger_->async_wait([self = shared_from_this()](const error_code&) { self->Close(); });
   Drain();
 }
 
 void Session::Drain() {
-  socket_.async_read_some(asio::buffer(drain_),
+  socket_.async_read_some(asio::buffer(drain_.data(), drain_.size()),
                           [self = shared_from_this()](const error_code& ec, size_t) {
                             if (ec) {
                               self->Close();

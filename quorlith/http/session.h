@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -57,7 +58,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool reading_ = false;  // an async_read is pending
   bool shutting_down_ = false;
   std::optional<boost::asio::steady_timer> linger_;
-  char drain_[4096];
+  std::vector<char> drain_;  // only while closing
 };
 
 }  // namespace quorlith::http
