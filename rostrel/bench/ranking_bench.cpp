@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,15 @@ size_t heapInUse() {
 }
 
 // Building the index after a scan, and the memory held for the names and
-// for everything kept per name.
+// for everything kept per name. Arg 0: names in random order; arg 1: in
+// byte order, close to what a scan gives (its walk is byte-ordered per folder).
 void BM_BuildIndex(benchmark::State& state) {
   double names_mb = 0, index_mb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const size_t before = heapInUse();
     std::vector<std::string> names = bench::syntheticNames(kLibrary);
+    if (state.range(0) == 1) std::sort(names.begin(), names.end());
     const size_t with_names = heapInUse();
     state.ResumeTiming();
     NameIndex index(std::move(names));
@@ -125,7 +128,13 @@ void BM_BuildIndex(benchmark::State& state) {
   state.counters["index_extra_MB"] = index_mb;
   state.counters["total_MB"] = names_mb + index_mb;
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace rostrel
