@@ -13,6 +13,7 @@ namespace rostrel {
 namespace {
 
 constexpr int64_t kDefaultWidth = 120;
+constexpr int64_t kMaxWidth = 65535;  // the widest a terminal can report
 constexpr const char* kSearchHint = "(type to narrow results, Enter to apply, Esc to cancel)\n\n";
 constexpr const char* kFooterSearching =
     "\n ↑/↓ to move, space/enter to toggle selection, q to quit, s to search.\n";
@@ -87,8 +88,10 @@ bool parseDecimal(std::string_view s, int64_t* value) {
 int64_t totalWidthFromEnv() {
   const char* env = std::getenv("COLUMNS");
   int64_t value = 0;
-  if (env != nullptr && parseDecimal(env, &value) && value > 40) return value;
-  return kDefaultWidth;
+  if (env == nullptr || !parseDecimal(env, &value) || value <= 40) return kDefaultWidth;
+  // No terminal is wider than its size record can say (16 bits); a larger value would
+  // only make every padded row gigabytes long and exhaust memory.
+  return std::min<int64_t>(value, kMaxWidth);
 }
 
 Layout layoutFor(int64_t totalWidth) {

@@ -52,6 +52,8 @@ TEST(Layout, WidthFromColumns) {
       {"+-41", 120, 30, 90, 84, 26},
       {"60", 60, 30, 30, 24, 26},
       {"200", 200, 30, 170, 164, 26},
+      {"65535", 65535, 30, 65505, 65499, 26},
+      {"2000000000", 65535, 30, 65505, 65499, 26},  // no terminal is this wide
   };
   for (const Case& c : cases) {
     TestFolder::setEnv("COLUMNS", c.columns);
